@@ -1,0 +1,26 @@
+#include <QApplication>
+
+#include "app/Main.h"
+#include "globals/Globals.h"
+#include "platform/DesktopShell.h"
+#include "platform/QtDialogs.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorbel"));
+    QApplication::setApplicationVersion(QStringLiteral("1.3.0.0"));
+    // The window may sit in the tray with nothing shown: only a real close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ServiceSlot<Shell>::Install(std::make_unique<DesktopShell>());
+    ServiceSlot<Dialogs>::Install(std::make_unique<QtDialogs>());
+
+    TfmMain mainWindow;
+    fmMain = &mainWindow;
+    QObject::connect(&mainWindow, &TfmMain::Ended, &application, &QApplication::quit);
+
+    if (!(mainWindow.windowState() & Qt::WindowMinimized))
+        mainWindow.show();
+    return application.exec();
+}
