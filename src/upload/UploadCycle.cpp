@@ -114,7 +114,7 @@ bool TfmMain::ProcessUploadResult(const std::string& reply)
             return false;
         AddHistoryEntry(imageId);
         if (ShowAfterUpload)
-            OpenSiteAddress(ServiceAddress::SiteBase() + "/share.php?p=" + PercentEncode(imageId));
+            OpenSiteAddress(ServiceAddress::SiteBase() + "/share.php?p=" + UrlEncode(imageId));
         if (ShowShare)
             OpenShareWindow(imageId, false);
         return true;

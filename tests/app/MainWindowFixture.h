@@ -1,0 +1,72 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/Main.h"
+#include "globals/Globals.h"
+#include "support/RecordingShell.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempHome.h"
+
+// A main window on a fresh data folder, with the shell and the dialogs replaced.
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        appData = TheTempHome().NewFolder("appdata");
+        setenv("XDG_DATA_HOME", appData.c_str(), 1);
+        dataFolder = appData + "/quorbel/";
+        DefaultSettings();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QApplication::processEvents();
+    }
+
+    TfmMain& Open(bool trayAvailable = true)
+    {
+        window = std::make_unique<TfmMain>([trayAvailable] { return trayAvailable; });
+        QObject::connect(window.get(), &TfmMain::Ended, [this] { ended = true; });
+        return *window;
+    }
+
+    void WriteDataFile(const std::string& name, const std::string& bytes)
+    {
+        std::filesystem::create_directories(dataFolder);
+        std::ofstream(dataFolder + name, std::ios::binary) << bytes;
+    }
+
+    std::string ReadDataFile(const std::string& name) const
+    {
+        std::ifstream in(dataFolder + name, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    bool DataFileExists(const std::string& name) const { return std::filesystem::exists(dataFolder + name); }
+
+    // Closes whatever modal window opens next, as the user would with its close box.
+    static void CloseNextModalWindow()
+    {
+        QTimer::singleShot(0, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+    }
+
+    ShellRecorder shell;
+    DialogScript dialogs;
+    std::string appData;
+    std::string dataFolder;
+    std::unique_ptr<TfmMain> window;
+    bool ended = false;
+};
