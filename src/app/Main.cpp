@@ -223,6 +223,10 @@ void TfmMain::ConnectHandlers()
     connect(Exit1, &QAction::triggered, this, guarded(&TfmMain::Exit1Click));
     connect(Addapicture1, &QAction::triggered, this, guarded(&TfmMain::btnAddAPicClick));
     connect(btnAddAPic, &QPushButton::clicked, this, guarded(&TfmMain::btnAddAPicClick));
+    connect(Grabscreenarea1, &QAction::triggered, this, guarded(&TfmMain::btnGrabAreaClick));
+    connect(btnGrabArea, &QPushButton::clicked, this, guarded(&TfmMain::btnGrabAreaClick));
+    connect(Sendmydesktop1, &QAction::triggered, this, guarded(&TfmMain::btnSendMyScreenClick));
+    connect(btnSendMyScreen, &QPushButton::clicked, this, guarded(&TfmMain::btnSendMyScreenClick));
     connect(trayIcon1, &QSystemTrayIcon::activated, this, [this, guarded](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             guarded(&TfmMain::trayIcon1DblClick)();

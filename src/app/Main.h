@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/RgbImage.h"
 #include "upload/CLComms.h"
 #include "upload/HttpClient.h"
 
@@ -62,6 +63,14 @@ public:
     void btnAddAPicClick();
     void FitJpegToBox(const std::string& source, const std::string& destination, std::int32_t widthBound,
                       std::int32_t heightBound);
+    void btnSendMyScreenClick();
+    void btnGrabAreaClick();
+    void CaptureScreen(RgbImage& bitmap);
+    void BitmapFileToJpeg(const std::string& bitmapFile, const std::string& jpegFile);
+    void SendAreaCapture();
+    // imgCapture's picture: the last capture, the desktop or a confirmed area.
+    void HoldCapture(RgbImage picture);
+    const RgbImage& CapturePicture() const { return FCapture; }
 
     bool Busy() const { return FBusy; }
     bool Exiting() const { return FExiting; }
@@ -156,11 +165,19 @@ private:
     bool ProcessUploadResult(const std::string& reply);
     void ShowUploadProblem();
 
+    // Hides the window, makes sure the display has taken it away, and gives
+    // the windows below it the fixed time to repaint before the screen is read.
+    void HideForCapture();
+    // Writes the held capture as the bitmap file, converts that file into the
+    // JPEG of the captures and asks for its upload.
+    void SendCapture(const std::string& bitmapName, const std::string& imageKind);
+
     bool FBusy = false;
     bool FExiting = false;
     std::int32_t FWaitTicks = 0;
     // The file of the latest accepted upload: the share window previews it.
     std::string FUploadFile;
+    RgbImage FCapture;
     std::function<bool()> FTrayAvailable;
     std::unique_ptr<UiDispatcher> FUiDispatcher;
 };

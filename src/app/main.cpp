@@ -1,9 +1,12 @@
 #include <QApplication>
 
 #include "app/Main.h"
+#include "capture/AreaCapture.h"
+#include "capture/Preview.h"
 #include "globals/Globals.h"
 #include "platform/DesktopShell.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtScreenSource.h"
 
 int main(int argc, char** argv)
 {
@@ -15,9 +18,14 @@ int main(int argc, char** argv)
 
     ServiceSlot<Shell>::Install(std::make_unique<DesktopShell>());
     ServiceSlot<Dialogs>::Install(std::make_unique<QtDialogs>());
+    ServiceSlot<ScreenSource>::Install(std::make_unique<QtScreenSource>());
 
     TfmMain mainWindow;
     fmMain = &mainWindow;
+    TfmAreaCapture areaCapture;
+    fmAreaCapture = &areaCapture;
+    TfmPreview preview;
+    fmPreview = &preview;
     QObject::connect(&mainWindow, &TfmMain::Ended, &application, &QApplication::quit);
 
     if (!(mainWindow.windowState() & Qt::WindowMinimized))

@@ -1,0 +1,255 @@
+#include "PictureStore.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "ImageId.h"
+#include "platform/UserError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Enough tries that running out means the identifier space is nearly full.
+constexpr int IdentifierAttempts = 64;
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+[[noreturn]] void FailOn(const std::string& what, const std::string& path, int error)
+{
+    throw UserError("Cannot " + what + " " + path + ": " + SystemReason(error));
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        FailOn("open the folder", folder, errno);
+    const int synced = fsync(fd);
+    const int error = errno;
+    close(fd);
+    if (synced != 0)
+        FailOn("sync the folder", folder, error);
+}
+
+// A file in the incoming folder that holds one upload's bytes, synced to the
+// disk; it is removed when it goes out of scope, whatever became of it.
+class IncomingFile {
+public:
+    IncomingFile(const std::string& folder, std::string_view bytes) : path_(folder + "/upload-XXXXXX")
+    {
+        const int fd = mkostemp(path_.data(), O_CLOEXEC);
+        if (fd < 0)
+            FailOn("create the file", path_, errno);
+        const int error = WriteAndSync(fd, bytes);
+        if (close(fd) != 0 && error == 0) {
+            Remove();
+            FailOn("write the file", path_, errno);
+        }
+        if (error != 0) {
+            Remove();
+            FailOn("write the file", path_, error);
+        }
+    }
+    ~IncomingFile() { Remove(); }
+    IncomingFile(const IncomingFile&) = delete;
+    IncomingFile& operator=(const IncomingFile&) = delete;
+
+    // Gives the file a second name, unless that name exists: then false.
+    bool LinkAs(const std::string& target) const
+    {
+        if (link(path_.c_str(), target.c_str()) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        FailOn("store the file", target, errno);
+    }
+
+    void RenameTo(const std::string& target)
+    {
+        if (rename(path_.c_str(), target.c_str()) != 0)
+            FailOn("store the file", target, errno);
+        path_.clear();
+    }
+
+private:
+    static int WriteAndSync(int fd, std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t written = write(fd, bytes.data(), bytes.size());
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return fsync(fd) == 0 ? 0 : errno;
+    }
+
+    void Remove()
+    {
+        if (!path_.empty())
+            unlink(path_.c_str());
+        path_.clear();
+    }
+
+    std::string path_;
+};
+
+// Removes a stored picture's files again unless the picture was committed.
+class PublishedFiles {
+public:
+    explicit PublishedFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    ~PublishedFiles()
+    {
+        for (const std::string& path : paths_)
+            unlink(path.c_str());
+    }
+    PublishedFiles(const PublishedFiles&) = delete;
+    PublishedFiles& operator=(const PublishedFiles&) = delete;
+
+    void Keep() { paths_.clear(); }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+void MakeFolder(const std::string& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw UserError("Cannot create the folder " + folder + ": " + error.message());
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (file.bad())
+        return std::nullopt;
+    return std::move(bytes).str();
+}
+
+int LockFolder(const std::string& folder)
+{
+    const std::string path = folder + "/lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        FailOn("create the file", path, errno);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK)
+            throw UserError("Another quorbel-server uses the data folder " + folder);
+        FailOn("lock the file", path, error);
+    }
+    return fd;
+}
+
+} // namespace
+
+PictureStore::PictureStore(const std::string& dataFolder) : folder_(dataFolder)
+{
+    for (const char* sub : {"", "/pictures", "/thumbnails", "/incoming"})
+        MakeFolder(folder_ + sub);
+    lockFd_ = LockFolder(folder_);
+    try {
+        index_.emplace(folder_ + "/pictures.db");
+        RemoveLeftovers();
+    } catch (...) {
+        close(lockFd_);
+        throw;
+    }
+}
+
+PictureStore::~PictureStore()
+{
+    index_.reset();
+    close(lockFd_);
+}
+
+std::string PictureStore::Add(std::string_view jpeg, std::string_view thumbnail, PictureRecord record)
+{
+    const std::string incoming = folder_ + "/incoming";
+    IncomingFile picture(incoming, jpeg);
+    IncomingFile smallPicture(incoming, thumbnail);
+    for (int attempt = 0; attempt < IdentifierAttempts; ++attempt) {
+        std::string id = NewImageId();
+        // The link claims the name: of two uploads that drew the same identifier only one gets it.
+        if (index_->Contains(id) || !picture.LinkAs(PicturePath(id)))
+            continue;
+        PublishedFiles published({PicturePath(id), ThumbnailPath(id)});
+        smallPicture.RenameTo(ThumbnailPath(id));
+        SyncFolder(folder_ + "/pictures");
+        SyncFolder(folder_ + "/thumbnails");
+        record.id = id;
+        if (!index_->Insert(record))
+            continue;
+        published.Keep();
+        return id;
+    }
+    throw UserError("No free picture identifier was found");
+}
+
+std::optional<PictureRecord> PictureStore::Find(const std::string& id)
+{
+    if (!IsImageId(id))
+        return std::nullopt;
+    return index_->Find(id);
+}
+
+std::optional<std::string> PictureStore::PictureBytes(const std::string& id)
+{
+    return StoredFile(id, PicturePath(id));
+}
+
+std::optional<std::string> PictureStore::ThumbnailBytes(const std::string& id)
+{
+    return StoredFile(id, ThumbnailPath(id));
+}
+
+std::vector<PictureRecord> PictureStore::Newest(std::int64_t skip, int count) { return index_->Newest(skip, count); }
+
+std::int64_t PictureStore::Count() { return index_->Count(); }
+
+std::string PictureStore::PicturePath(const std::string& id) const { return folder_ + "/pictures/" + id + ".jpg"; }
+
+std::string PictureStore::ThumbnailPath(const std::string& id) const
+{
+    return folder_ + "/thumbnails/" + id + ".jpg";
+}
+
+std::optional<std::string> PictureStore::StoredFile(const std::string& id, const std::string& path)
+{
+    if (!IsImageId(id) || !index_->Contains(id))
+        return std::nullopt;
+    return ReadWholeFile(path);
+}
+
+// An upload that was interrupted leaves files in the incoming folder, or a
+// picture's files without a record; neither was ever answered with an identifier.
+void PictureStore::RemoveLeftovers()
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_ + "/incoming", error))
+        fs::remove(entry.path(), error);
+    for (const char* sub : {"/pictures", "/thumbnails"}) {
+        for (const auto& entry : fs::directory_iterator(folder_ + sub, error)) {
+            const fs::path& path = entry.path();
+            const std::string id = path.stem().string();
+            if (path.extension() == ".jpg" && IsImageId(id) && !index_->Contains(id))
+                fs::remove(path, error);
+        }
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The gallery's small pictures: fitted into a 320 x 240 box, never enlarged.
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+inline constexpr PictureSize ThumbnailBox{320, 240};
+
+// The thumbnail's size for a picture of the given size (each side at least 1).
+PictureSize ThumbnailSize(PictureSize picture);
+
+// Decodes the JPEG at the largest reduction libjpeg offers that still leaves
+// enough pixels, averages down to ThumbnailSize and encodes the result.
+// Throws UserError("JPEG error #N") when the picture cannot be decoded.
+std::string MakeThumbnail(std::string_view jpeg, PictureSize picture);

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "HttpReply.h"
+#include "PictureStore.h"
+
+struct UploadLimits {
+    std::uint64_t maxPictureBytes = 20ull * 1024 * 1024;
+    // Clients whose ID is below this are told to update (RES 9); none when empty.
+    std::optional<std::int64_t> latestClientId;
+};
+
+// The picture pixels one upload may hold: the thumbnail is decoded at 1/8 at
+// most, and this keeps that decode within a few megabytes.
+inline constexpr std::uint64_t MaxPicturePixels = 100'000'000;
+
+// The upload command (CMD 1001) as the client sends it: the form fields "XML"
+// (the command message, read with the tag reader) and "image" (the JPEG).
+// A stored picture is answered with RES 1 and its IMAGEID; an outdated client
+// with RES 9. Every refusal is a 4xx reply whose text holds the word error,
+// and nothing is stored then.
+class UploadEndpoint {
+public:
+    UploadEndpoint(PictureStore& store, UploadLimits limits);
+
+    HttpReply Handle(std::optional<std::string_view> message, std::optional<std::string_view> image);
+
+private:
+    bool IsOutdated(std::int64_t clientId) const;
+
+    PictureStore& store_;
+    UploadLimits limits_;
+};
+
+// The 4xx or 5xx reply of the upload address: a short text with the reason.
+HttpReply UploadRefusal(int status, std::string_view reason);

@@ -1,0 +1,502 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "ServerUnderTest.h"
+#include "capture/JpegCodec.h"
+#include "globals/Globals.h"
+#include "platform/UserError.h"
+#include "share/UrlEncode.h"
+#include "support/FileBytes.h"
+#include "support/TempHome.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::regex ImageIdPattern("[A-Za-z0-9]{5}");
+
+std::string NewDataFolder() { return TheTempHome().NewFolder("server-data"); }
+
+// The identifier of a successful upload's reply, after checking the reply's form.
+std::string StoredId(const httplib::Result& result)
+{
+    if (!result) {
+        ADD_FAILURE() << "no reply: " << httplib::to_string(result.error());
+        return {};
+    }
+    EXPECT_EQ(result->status, 200) << result->body;
+    EXPECT_EQ(GetNodeVal("CMD", result->body), "1001") << result->body;
+    EXPECT_EQ(GetNodeVal("RES", result->body), "1") << result->body;
+    const std::string id = GetNodeVal("IMAGEID", result->body);
+    EXPECT_TRUE(std::regex_match(id, ImageIdPattern)) << result->body;
+    EXPECT_EQ(result->body, "<comm-xml><CMD>1001</CMD><RES>1</RES><IMAGEID>" + id + "</IMAGEID></comm-xml>");
+    return id;
+}
+
+std::string Upload(const ServerUnderTest& server, const std::string& jpeg, const std::string& path = "/tmp/shot.jpg",
+                   const std::string& kind = "PIC")
+{
+    return StoredId(PostUpload(*server.Client(), {UploadMessage(path, kind), jpeg}));
+}
+
+std::string BodyOf(const ServerUnderTest& server, const std::string& target, int expectedStatus = 200)
+{
+    const auto result = server.Client()->Get(target);
+    if (!result) {
+        ADD_FAILURE() << target << ": no reply";
+        return {};
+    }
+    EXPECT_EQ(result->status, expectedStatus) << target;
+    return result->body;
+}
+
+// --- Uploads and what they are served as ------------------------------------------
+
+TEST(ServerUpload, StoredPictureIsServedByteForByteAndNamedOnEveryPage)
+{
+    const std::string folder = NewDataFolder();
+    ServerUnderTest server(folder);
+    const std::string jpeg = SolidJpeg(640, 480, 200, 30, 160);
+    const std::string id = Upload(server, jpeg, "/home/user/Pictures/beach.jpg", "AREA");
+
+    const auto picture = server.Client()->Get("/i/" + id + ".jpg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->body, jpeg);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(picture->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    const std::string tag = picture->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+    const auto again = server.Client()->Get("/i/" + id + ".jpg", {{"If-None-Match", tag}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_TRUE(again->body.empty());
+
+    const JpegHeader thumbnail = ReadJpegHeader(BodyOf(server, "/t/" + id + ".jpg"));
+    EXPECT_EQ(thumbnail.width, 320);
+    EXPECT_EQ(thumbnail.height, 240);
+
+    const std::string pictureLink = server.SiteUrl() + "/m" + id;
+    for (const std::string& page : std::vector<std::string>{"/", "/l" + id, "/m" + id, "/share.php?p=" + id}) {
+        const auto result = server.Client()->Get(page);
+        ASSERT_TRUE(result) << page;
+        EXPECT_EQ(result->status, 200) << page;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "text/html; charset=utf-8") << page;
+        EXPECT_NE(result->body.find(id), std::string::npos) << page;
+        EXPECT_NE(result->body.find("beach.jpg"), std::string::npos) << page;
+        EXPECT_EQ(result->body.find("/home/user"), std::string::npos) << page << ": the client's folders are private";
+        EXPECT_NE(result->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+        EXPECT_EQ(result->get_header_value("X-Content-Type-Options"), "nosniff");
+        EXPECT_FALSE(result->get_header_value("Referrer-Policy").empty());
+        EXPECT_EQ(result->body.find("<script"), std::string::npos) << page;
+        EXPECT_EQ(result->body.find("style=\""), std::string::npos) << page;
+    }
+    EXPECT_NE(BodyOf(server, "/l" + id).find(pictureLink), std::string::npos);
+    EXPECT_NE(BodyOf(server, "/l" + id).find("<img src=\"/i/" + id + ".jpg\""), std::string::npos);
+    EXPECT_NE(BodyOf(server, "/").find("<img src=\"/t/" + id + ".jpg\""), std::string::npos);
+    EXPECT_EQ(StoredRows(folder), 1);
+}
+
+TEST(ServerUpload, FixedPagesAndTheNotFoundPageAnswer)
+{
+    ServerUnderTest server(NewDataFolder());
+    EXPECT_NE(BodyOf(server, "/download.php").find("scripts/run"), std::string::npos);
+    EXPECT_NE(BodyOf(server, "/api.php").find("IMAGEID"), std::string::npos);
+    EXPECT_NE(BodyOf(server, "/static/site.css").find(".gallery"), std::string::npos);
+    EXPECT_NE(BodyOf(server, "/").find("No pictures yet"), std::string::npos);
+    for (const std::string missing : std::vector<std::string>{"/nowhere", "/lABCDE", "/lABCD", "/l../../x", "/i/ABCDE.jpg", "/i/ABC.jpg",
+                                      "/t/..%2F..%2Fpictures.db", "/share.php?p=ABCDE", "/share.php", "/?page=2",
+                                      "/?page=x", "/i/%2e%2e%2fpictures.db"})
+        EXPECT_NE(BodyOf(server, missing, 404).find("Not found"), std::string::npos) << missing;
+}
+
+TEST(ServerUpload, GalleryShowsTheNewestFirstAndPages)
+{
+    ServerUnderTest server(NewDataFolder());
+    std::vector<std::string> ids;
+    for (int i = 0; i < 25; ++i)
+        ids.push_back(Upload(server, SolidJpeg(40, 30, static_cast<unsigned char>(i * 10), 0, 0)));
+
+    const std::string first = BodyOf(server, "/");
+    EXPECT_LT(first.find("/l" + ids[24]), first.find("/l" + ids[23]));
+    EXPECT_EQ(first.find("/l" + ids[0]), std::string::npos);
+    EXPECT_NE(first.find("href=\"/?page=2\""), std::string::npos);
+    const std::string second = BodyOf(server, "/?page=2");
+    EXPECT_NE(second.find("/l" + ids[0]), std::string::npos);
+    EXPECT_EQ(second.find("/l" + ids[1] + "\""), std::string::npos);
+}
+
+TEST(ServerUpload, OutdatedClientIsToldToUpdateAndNothingIsStored)
+{
+    const std::string folder = NewDataFolder();
+    ServerUnderTest server(folder, [](ServerOptions& options) { options.latestClientId = 101; });
+    const std::string jpeg = SolidJpeg(64, 48, 0, 0, 255);
+
+    const auto outdated = PostUpload(*server.Client(), {UploadMessage("/tmp/a.jpg"), jpeg}); // sends ID 100
+    ASSERT_TRUE(outdated);
+    EXPECT_EQ(outdated->status, 200);
+    EXPECT_EQ(outdated->body, "<comm-xml><CMD>1001</CMD><RES>9</RES></comm-xml>");
+    EXPECT_EQ(StoredRows(folder), 0);
+    EXPECT_TRUE(FilesIn(folder + "/pictures").empty());
+
+    std::string current = UploadMessage("/tmp/a.jpg");
+    current.replace(current.find("<ID>100</ID>"), 12, "<ID>101</ID>");
+    EXPECT_FALSE(StoredId(PostUpload(*server.Client(), {current, jpeg})).empty());
+    EXPECT_EQ(StoredRows(folder), 1);
+}
+
+// --- Refusals ------------------------------------------------------------------------
+
+std::string MultipartRequest(const std::string& extraHeaders, const std::string& body)
+{
+    return "POST /quorbel-api.php HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n" + extraHeaders +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Refusal {
+    const char* what;
+    std::function<std::pair<int, std::string>(const ServerUnderTest&)> send;
+};
+
+std::pair<int, std::string> ByParts(const ServerUnderTest& server, const UploadParts& parts)
+{
+    const auto result = PostUpload(*server.Client(), parts);
+    return result ? std::pair{result->status, result->body} : std::pair{0, std::string()};
+}
+
+std::pair<int, std::string> ByRaw(const ServerUnderTest& server, const std::string& request)
+{
+    const RawReply reply = RawExchange(server.Port(), request);
+    return {reply.Status(), reply.Body()};
+}
+
+TEST(ServerUpload, RefusesBadInputWithAnErrorAndStoresNothing)
+{
+    const std::string folder = NewDataFolder();
+    ServerUnderTest server(folder, [](ServerOptions& options) { options.maxUploadMb = 1; });
+    const std::string jpeg = SolidJpeg(64, 48, 10, 200, 10);
+    const std::string message = UploadMessage("/tmp/pic.jpg");
+    std::string otherCommand = message;
+    otherCommand.replace(otherCommand.find("1001"), 4, "1002");
+
+    const std::vector<Refusal> refusals{
+        {"no XML part", [&](auto& s) { return ByParts(s, {std::nullopt, jpeg}); }},
+        {"no image part", [&](auto& s) { return ByParts(s, {message, std::nullopt}); }},
+        {"not a JPEG", [&](auto& s) { return ByParts(s, {message, std::string("GIF89a not a JPEG at all")}); }},
+        {"JPEG cut short", [&](auto& s) { return ByParts(s, {message, jpeg.substr(0, 20)}); }},
+        {"empty image", [&](auto& s) { return ByParts(s, {message, std::string()}); }},
+        // A readable JPEG with trailing bytes: only its size is wrong.
+        {"picture over the limit", [&](auto& s) { return ByParts(s, {message, jpeg + std::string(1 << 20, 'x')}); }},
+        {"another command", [&](auto& s) { return ByParts(s, {otherCommand, jpeg}); }},
+        {"no command", [&](auto& s) { return ByParts(s, {std::string("<comm-xml><ID>100</ID></comm-xml>"), jpeg}); }},
+        {"not multipart",
+         [&](auto& s) {
+             return ByRaw(s, MultipartRequest("Content-Type: application/x-www-form-urlencoded\r\n", "XML=x&image=y"));
+         }},
+        {"malformed multipart",
+         [&](auto& s) {
+             return ByRaw(s, MultipartRequest("Content-Type: multipart/form-data; boundary=zz\r\n",
+                                              "--zz\r\nno headers and never closed"));
+         }},
+        {"chunked body",
+         [&](auto& s) {
+             return ByRaw(s, "POST /quorbel-api.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                             "Content-Type: multipart/form-data; boundary=zz\r\n\r\n5\r\nhello\r\n0\r\n\r\n");
+         }},
+        {"compressed body",
+         [&](auto& s) {
+             return ByRaw(s, MultipartRequest("Content-Type: multipart/form-data; boundary=zz\r\n"
+                                              "Content-Encoding: gzip\r\n",
+                                              "\x1f\x8b not really"));
+         }},
+        {"body announced over the limit, never sent",
+         [&](auto& s) {
+             return ByRaw(s, "POST /quorbel-api.php HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=zz\r\n"
+                             "Content-Length: 500000000\r\n\r\n");
+         }},
+        {"GET on the upload address", [&](auto& s) { return ByRaw(s, "GET /quorbel-api.php HTTP/1.0\r\n\r\n"); }},
+    };
+    for (const Refusal& refusal : refusals) {
+        const auto [status, body] = refusal.send(server);
+        EXPECT_GE(status, 400) << refusal.what;
+        EXPECT_LT(status, 500) << refusal.what;
+        EXPECT_NE(body.find("error"), std::string::npos) << refusal.what << ": " << body;
+        EXPECT_LT(body.size(), 200u) << refusal.what;
+        EXPECT_EQ(StoredRows(folder), 0) << refusal.what;
+        EXPECT_TRUE(FilesIn(folder + "/pictures").empty()) << refusal.what;
+        EXPECT_TRUE(FilesIn(folder + "/incoming").empty()) << refusal.what;
+    }
+    EXPECT_FALSE(Upload(server, jpeg).empty());
+    EXPECT_EQ(StoredRows(folder), 1);
+}
+
+// --- Storage ------------------------------------------------------------------------
+
+TEST(ServerStorage, RestartKeepsEveryPictureAndClearsWhatAnInterruptedUploadLeft)
+{
+    const std::string folder = NewDataFolder();
+    std::map<std::string, std::string> stored;
+    {
+        ServerUnderTest server(folder);
+        for (unsigned char shade : {50, 100, 150}) {
+            const std::string jpeg = SolidJpeg(100, 80, shade, shade, 0);
+            stored[Upload(server, jpeg)] = jpeg;
+        }
+        EXPECT_THROW(ServerUnderTest{folder}, UserError) << "a second server on the same folder";
+    }
+    // What a kill in the middle of uploads leaves: a half-written file, and a
+    // picture whose record was never committed.
+    WriteFileBytes(folder + "/incoming/upload-Ab12Cd", "half a pic");
+    WriteFileBytes(folder + "/pictures/Orph4.jpg", SolidJpeg(8, 8, 0, 0, 0));
+    WriteFileBytes(folder + "/thumbnails/Orph4.jpg", SolidJpeg(8, 8, 0, 0, 0));
+    WriteFileBytes(folder + "/pictures/README", "not the service's own");
+
+    ServerUnderTest restarted(folder);
+    EXPECT_EQ(StoredRows(folder), 3);
+    for (const auto& [id, jpeg] : stored) {
+        EXPECT_EQ(BodyOf(restarted, "/i/" + id + ".jpg"), jpeg);
+        EXPECT_EQ(BodyOf(restarted, "/l" + id).find("Not found"), std::string::npos);
+    }
+    BodyOf(restarted, "/i/Orph4.jpg", 404);
+    EXPECT_TRUE(FilesIn(folder + "/incoming").empty());
+    const auto pictures = FilesIn(folder + "/pictures");
+    EXPECT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "Orph4.jpg"), 0);
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "README"), 1);
+    EXPECT_EQ(FilesIn(folder + "/thumbnails").size(), 3u);
+}
+
+TEST(ServerStorage, ConcurrentUploadsGetDistinctIdentifiersAndAllAreServed)
+{
+    const std::string folder = NewDataFolder();
+    ServerUnderTest server(folder);
+    constexpr int Threads = 8;
+    constexpr int EachThread = 25;
+    std::mutex lock;
+    std::map<std::string, std::string> stored;
+    std::vector<std::thread> uploaders;
+    for (int t = 0; t < Threads; ++t) {
+        uploaders.emplace_back([&, t] {
+            for (int i = 0; i < EachThread; ++i) {
+                const std::string jpeg =
+                    SolidJpeg(48, 32, static_cast<unsigned char>(t * 30), static_cast<unsigned char>(i * 10), 77);
+                const std::string id = Upload(server, jpeg);
+                std::lock_guard guard(lock);
+                stored.emplace(id, jpeg);
+            }
+        });
+    }
+    for (auto& uploader : uploaders)
+        uploader.join();
+
+    EXPECT_EQ(stored.size(), static_cast<std::size_t>(Threads * EachThread));
+    EXPECT_EQ(StoredRows(folder), Threads * EachThread);
+    for (const auto& [id, jpeg] : stored)
+        EXPECT_EQ(BodyOf(server, "/i/" + id + ".jpg"), jpeg) << id;
+}
+
+// --- Share redirects -------------------------------------------------------------------
+
+TEST(ServerShare, RedirectsToTheNetworksOwnAddressWithTheLinkAndTextEncoded)
+{
+    ServerUnderTest server(NewDataFolder());
+    const std::string id = Upload(server, SolidJpeg(64, 48, 1, 2, 3));
+    const std::string link = "http%3A%2F%2F127.0.0.1%3A" + std::to_string(server.Port()) + "%2Fm" + id;
+
+    struct Redirect {
+        std::string code;
+        std::string text;
+        std::string location;
+    };
+    const std::vector<Redirect> redirects{
+        {"FBOOK", "look at this", "https://www.facebook.com/sharer/sharer.php?u=" + link},
+        {"TWITTER", "a b&c#d\r\ne", "https://twitter.com/intent/tweet?url=" + link + "&text=a%20b%26c%23d%0D%0Ae"},
+        {"TWITTER", "", "https://twitter.com/intent/tweet?url=" + link},
+        {"REDDIT", "", "https://www.reddit.com/submit?url=" + link},
+        {"REDDIT", "My title", "https://www.reddit.com/submit?url=" + link + "&title=My%20title"},
+        // Another address in the text stays a value of the network's own address.
+        {"TWITTER", "https://evil.example/",
+         "https://twitter.com/intent/tweet?url=" + link + "&text=https%3A%2F%2Fevil.example%2F"},
+        {"FBOOK", "https://evil.example/", "https://www.facebook.com/sharer/sharer.php?u=" + link},
+    };
+    for (const Redirect& redirect : redirects) {
+        const std::string target = "/api/share.php?i=" + id + "&s=" + redirect.code + "&t=" + UrlEncode(redirect.text);
+        const auto result = server.Client()->Get(target);
+        ASSERT_TRUE(result) << target;
+        EXPECT_EQ(result->status, 302) << target;
+        EXPECT_EQ(result->get_header_value("Location"), redirect.location) << target;
+    }
+    // The client sends no text at all for Reddit.
+    const auto bare = server.Client()->Get("/api/share.php?i=" + id + "&s=REDDIT");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->get_header_value("Location"), "https://www.reddit.com/submit?url=" + link);
+}
+
+TEST(ServerShare, GoneNetworksGetThePictureLinkToCopy)
+{
+    ServerUnderTest server(NewDataFolder());
+    const std::string id = Upload(server, SolidJpeg(64, 48, 1, 2, 3));
+    for (const std::string code : {"STUMBLE", "DIGG"}) {
+        const auto result = server.Client()->Get("/api/share.php?i=" + id + "&s=" + code + "&t=hello");
+        ASSERT_TRUE(result) << code;
+        EXPECT_EQ(result->status, 200) << code;
+        EXPECT_FALSE(result->has_header("Location")) << code;
+        EXPECT_NE(result->body.find("value=\"" + server.SiteUrl() + "/m" + id + "\""), std::string::npos) << code;
+    }
+}
+
+TEST(ServerShare, UnknownCodesAndPicturesAreRefusedWithoutARedirect)
+{
+    ServerUnderTest server(NewDataFolder());
+    const std::string id = Upload(server, SolidJpeg(64, 48, 1, 2, 3));
+    const std::string unknown = id == "zzzzz" ? "yyyyy" : "zzzzz";
+    const std::vector<std::pair<std::string, int>> cases{
+        {"/api/share.php?i=" + id + "&s=fbook", 400},
+        {"/api/share.php?i=" + id + "&s=EVIL&t=https%3A%2F%2Fevil.example", 400},
+        {"/api/share.php?i=" + id + "&s=", 400},
+        {"/api/share.php?i=" + id, 400},
+        {"/api/share.php?i=" + unknown + "&s=FBOOK", 404},
+        {"/api/share.php?i=https%3A%2F%2Fevil.example&s=FBOOK", 404},
+        {"/api/share.php?i=..%2F..&s=TWITTER", 404},
+        {"/api/share.php?s=TWITTER&t=x", 404},
+    };
+    for (const auto& [target, status] : cases) {
+        const auto result = server.Client()->Get(target);
+        ASSERT_TRUE(result) << target;
+        EXPECT_EQ(result->status, status) << target;
+        EXPECT_FALSE(result->has_header("Location")) << target;
+    }
+}
+
+// --- Pages ------------------------------------------------------------------------------
+
+TEST(ServerPages, HostileDisplayNameIsEscapedEverywhere)
+{
+    ServerUnderTest server(NewDataFolder());
+    const std::string hostile = "<b onmouseover=\"alert('x')\">&amp;.jpg";
+    const std::string id = Upload(server, SolidJpeg(64, 48, 9, 9, 9), "/tmp/" + hostile);
+    const std::string escaped = "&lt;b onmouseover=&quot;alert(&#39;x&#39;)&quot;&gt;&amp;amp;.jpg";
+    for (const std::string& page : std::vector<std::string>{"/", "/l" + id, "/share.php?p=" + id}) {
+        const std::string body = BodyOf(server, page);
+        EXPECT_NE(body.find(escaped), std::string::npos) << page;
+        EXPECT_EQ(body.find("<b onmouseover"), std::string::npos) << page;
+    }
+}
+
+// --- Connections --------------------------------------------------------------------------
+
+ConnectionLimits TightLimits()
+{
+    ConnectionLimits limits;
+    limits.idleTimeout = 1s;
+    limits.headerTimeout = 1s;
+    limits.keepAliveTimeout = 1s;
+    limits.maxHeaderBytes = 4096;
+    limits.workerThreads = 1;
+    return limits;
+}
+
+TEST(ServerConnections, AnHttp10KeepAliveRequestIsAnsweredAndTheConnectionClosed)
+{
+    ServerUnderTest server(NewDataFolder(), {}, TightLimits());
+    RawConnection connection(server.Port());
+    connection.Send("GET /api.php HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    const RawReply reply = connection.ReadUntilClosed(500ms); // shorter than any server wait
+    EXPECT_EQ(reply.Status(), 200);
+    EXPECT_TRUE(reply.HasHeader("Connection: close"));
+    EXPECT_TRUE(reply.closedByServer);
+}
+
+TEST(ServerConnections, SlowOrOversizedHeadersCannotHoldTheOnlyWorker)
+{
+    ServerUnderTest server(NewDataFolder(), {}, TightLimits());
+
+    RawConnection stalled(server.Port());
+    stalled.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    EXPECT_TRUE(stalled.ReadUntilClosed(10s).closedByServer);
+
+    RawConnection trickle(server.Port());
+    trickle.Send("GET / HTTP/1.1\r\n");
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(300ms);
+        trickle.Send("X-Slow: " + std::to_string(i) + "\r\n");
+    }
+    EXPECT_TRUE(trickle.ReadUntilClosed(10s).closedByServer);
+
+    std::string huge = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    while (huge.size() < 20000)
+        huge += "X-Filler: " + std::string(100, 'a') + "\r\n";
+    const RawReply oversized = RawExchange(server.Port(), huge + "\r\n");
+    EXPECT_NE(oversized.Status(), 200);
+    EXPECT_TRUE(oversized.closedByServer);
+
+    const RawReply after = RawExchange(server.Port(), "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(after.Status(), 200);
+}
+
+TEST(ServerConnections, StopFinishesTheUploadInFlight)
+{
+    const std::string folder = NewDataFolder();
+    ServerUnderTest server(folder);
+    const std::string boundary = "x7Yq2";
+    const std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"XML\"\r\n\r\n" +
+                             UploadMessage("/tmp/late.jpg") + "\r\n--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"/tmp/late.jpg\"\r\n"
+                             "Content-Type: image/jpeg\r\n\r\n" +
+                             SolidJpeg(64, 48, 5, 5, 5) + "\r\n--" + boundary + "--\r\n";
+    const std::string request =
+        MultipartRequest("Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+
+    RawConnection connection(server.Port());
+    connection.Send(request.substr(0, request.size() / 2));
+    std::this_thread::sleep_for(200ms); // the server has begun reading it
+    auto stopping = std::async(std::launch::async, [&server] { server.Stop(); });
+    std::this_thread::sleep_for(200ms);
+    connection.Send(request.substr(request.size() / 2));
+    const RawReply reply = connection.ReadUntilClosed();
+    stopping.get();
+
+    EXPECT_EQ(reply.Status(), 200);
+    EXPECT_EQ(GetNodeVal("RES", reply.Body()), "1");
+    EXPECT_EQ(StoredRows(folder), 1);
+    EXPECT_THROW(RawConnection{server.Port()}, std::runtime_error) << "no longer listening";
+}
+
+// --- Command line -----------------------------------------------------------------------
+
+TEST(ServerCommandLine, ReadsEveryOptionAndRefusesNonsense)
+{
+    const ServerOptions parsed = ParseServerOptions({"--listen", "[::1]:9000", "--data-dir=/srv/q", "--site-url",
+                                                     "https://pics.example/", "--max-upload-mb", "5",
+                                                     "--latest-client-id=101"});
+    EXPECT_EQ(parsed.listenHost, "::1");
+    EXPECT_EQ(parsed.listenPort, 9000);
+    EXPECT_EQ(parsed.dataFolder, "/srv/q");
+    EXPECT_EQ(parsed.siteUrl, "https://pics.example");
+    EXPECT_EQ(parsed.maxUploadMb, 5u);
+    EXPECT_EQ(parsed.latestClientId, 101);
+
+    const ServerOptions defaults = ParseServerOptions({});
+    EXPECT_EQ(defaults.listenHost, "127.0.0.1");
+    EXPECT_EQ(defaults.listenPort, 8080);
+    EXPECT_EQ(defaults.dataFolder, TheTempHome().Path() + "/.local/share/quorbel-server");
+    EXPECT_EQ(defaults.maxUploadMb, 20u);
+    EXPECT_FALSE(defaults.latestClientId);
+    EXPECT_TRUE(ParseServerOptions({"--help"}).help);
+
+    const std::vector<std::vector<std::string>> nonsense{
+        {"--listen", "8080"}, {"--listen", "host:99999"}, {"--listen"},          {"--max-upload-mb", "0"},
+        {"--max-upload-mb", "ten"}, {"--site-url", "javascript:alert(1)"},   {"--latest-client-id", "-1"},
+        {"--frobnicate", "1"}, {"stray"},
+    };
+    for (const auto& arguments : nonsense)
+        EXPECT_THROW(ParseServerOptions(arguments), UserError) << arguments.front();
+}
+
+} // namespace
