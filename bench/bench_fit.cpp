@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <spawn.h>
@@ -212,7 +213,8 @@ long StatusKilobytes(const std::string& field)
 // The fit's peak resident memory above the level just before it, in megabytes.
 double FitPeakMegabytes()
 {
-    FitJpegToBox(files.photo, files.Out("fitted.jpg"), 1024, 768);
+    // Memory the heap keeps from earlier work would hide the fit's own needs.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const long before = StatusKilobytes("VmRSS");
     FitJpegToBox(files.photo, files.Out("fitted.jpg"), 1024, 768);
@@ -271,7 +273,7 @@ int main(int argc, char** argv)
                         benchmark::RegisterBenchmark("BM_ImageMagickSample", BM_ImageMagickSample),
                         benchmark::RegisterBenchmark("BM_BitmapFileToJpeg", BM_BitmapFileToJpeg),
                         benchmark::RegisterBenchmark("BM_CjpegBmp", BM_CjpegBmp)})
-        bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(9);
+        bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(11);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.medians);

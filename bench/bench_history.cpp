@@ -87,6 +87,18 @@ void AppendAndWrite(benchmark::State& state)
     }
 }
 
+// The part of the load that makes one string per entry, from the text already in memory.
+void SplitAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::vector<std::string> entries = SplitHistoryText(TheFiles().Text());
+        benchmark::DoNotOptimize(entries.data());
+        state.PauseTiming();
+        entries = {};
+        state.ResumeTiming();
+    }
+}
+
 void PlainRead(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -118,6 +130,7 @@ void Configure(benchmark::internal::Benchmark* bench)
 }
 
 BENCHMARK(LoadIntoList)->Apply(Configure);
+BENCHMARK(SplitAlone)->Apply(Configure);
 BENCHMARK(PlainRead)->Apply(Configure);
 BENCHMARK(AppendAndWrite)->Apply(Configure);
 BENCHMARK(PlainWrite)->Apply(Configure);
@@ -143,7 +156,7 @@ void PrintRatio(const MedianReporter& reporter, const char* label, const char* m
     const auto base = reporter.medians.find(floor);
     if (time == reporter.medians.end() || base == reporter.medians.end())
         return; // left out by --benchmark_filter
-    std::printf("%-44s %8.3f ms / %8.3f ms = %5.2fx (goal <= 3x)\n", label, time->second, base->second,
+    std::printf("%-46s %8.3f ms / %8.3f ms = %5.2fx (goal <= 3x)\n", label, time->second, base->second,
                 time->second / base->second);
 }
 
@@ -157,6 +170,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmedians:\n");
     PrintRatio(reporter, "load into the list / plain buffered read", "LoadIntoList", "PlainRead");
+    PrintRatio(reporter, "split alone / plain buffered read", "SplitAlone", "PlainRead");
     PrintRatio(reporter, "append + write / plain buffered write", "AppendAndWrite", "PlainWrite");
     PrintRatio(reporter, "atomic replace alone / plain buffered write", "AtomicReplaceOnly", "PlainWrite");
     benchmark::Shutdown();

@@ -100,6 +100,9 @@ void Upload(std::string& reply)
     setting.Http().Post(setting.Endpoint(), body, reply, std::stop_token());
 }
 
+// The largest growth of the peak resident memory over one upload, in any run.
+double largestGrowthKilobytes = 0;
+
 void BM_UploadThroughClient(benchmark::State& state)
 {
     std::string reply;
@@ -110,6 +113,7 @@ void BM_UploadThroughClient(benchmark::State& state)
         Upload(reply);
         growth = std::max(growth, StatusKilobytes("VmHWM") - before);
     }
+    largestGrowthKilobytes = std::max(largestGrowthKilobytes, growth);
     state.counters["peak_rss_growth_MB"] = growth / 1024.0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * PictureSize);
 }
@@ -161,26 +165,26 @@ void BM_PlainSocketFloor(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * PictureSize);
 }
 
-BENCHMARK(BM_UploadThroughClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainSocketFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+void Timing(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+}
 
-// Keeps the medians, to print the ratio and the memory growth after the runs.
+BENCHMARK(BM_UploadThroughClient)->Apply(Timing);
+BENCHMARK(BM_PlainSocketFloor)->Apply(Timing);
+
+// Keeps the medians, to print the ratio after the runs.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs) {
-            if (run.aggregate_name != "median")
-                continue;
-            medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-            for (const auto& [name, counter] : run.counters)
-                counters[name] = counter.value;
-        }
+        for (const Run& run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> medians;
-    std::map<std::string, double> counters;
 };
 
 } // namespace
@@ -188,6 +192,8 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // The 20 MB file is written before any timing starts.
+    TheSetting();
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -198,8 +204,8 @@ int main(int argc, char** argv)
         std::printf("\nupload of %zu MB through the client: median %.1f ms\n", PictureSize >> 20, client);
         std::printf("same bytes over a plain socket:     median %.1f ms\n", floor);
         std::printf("ratio: %.2f (goal <= 1.5)\n", client / floor);
-        std::printf("peak resident memory growth while sending: %.2f MB (goal < 8 MB)\n",
-                    reporter.counters["peak_rss_growth_MB"]);
+        std::printf("peak resident memory growth while sending, largest of all uploads: %.2f MB (goal < 8 MB)\n",
+                    largestGrowthKilobytes / 1024.0);
     }
     return 0;
 }

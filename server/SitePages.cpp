@@ -214,7 +214,7 @@ nav a { margin-right: 1.2em; }
 main { max-width: 1100px; margin: 0 auto; padding: 1em 1.5em 2em; }
 footer { text-align: center; color: #6a7080; padding: 1em; }
 img { max-width: 100%; height: auto; }
-.gallery { list-style: none; padding: 0; display: grid; grid-template-columns: repeat(auto-fill, minmax(200px, 1fr)); gap: 1em; }
+.gallery { list-style: none; padding: 0; display: grid; grid-template-columns: repeat(auto-fill, minmax(336px, 1fr)); gap: 1em; }
 .gallery a { display: block; padding: 0.5em; background: #fff; border-radius: 6px; color: inherit; text-decoration: none; }
 .gallery img { display: block; margin: 0 auto; }
 .gallery span { display: block; margin-top: 0.4em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }

@@ -57,7 +57,7 @@ HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::o
         const auto clientId = WholeNumber(GetNodeVal("ID", command));
         if (!clientId)
             return UploadRefusal(400, "the message has no client ID");
-        if (IsOutdated(*clientId))
+        if (*clientId < *limits_.latestClientId)
             return Reply("<comm-xml><CMD>1001</CMD><RES>9</RES></comm-xml>");
     }
     if (!image)
@@ -85,9 +85,4 @@ HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::o
     record.displayName = DisplayName(MessageValue("FILENAME", command));
     const std::string id = store_.Add(*image, thumbnail, std::move(record));
     return Reply("<comm-xml><CMD>1001</CMD><RES>1</RES><IMAGEID>" + id + "</IMAGEID></comm-xml>");
-}
-
-bool UploadEndpoint::IsOutdated(std::int64_t clientId) const
-{
-    return limits_.latestClientId && clientId < *limits_.latestClientId;
 }

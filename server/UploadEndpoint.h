@@ -28,8 +28,6 @@ public:
     HttpReply Handle(std::optional<std::string_view> message, std::optional<std::string_view> image);
 
 private:
-    bool IsOutdated(std::int64_t clientId) const;
-
     PictureStore& store_;
     UploadLimits limits_;
 };

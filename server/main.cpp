@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "QuorbelServer.h"
@@ -37,19 +38,21 @@ int Serve(const ServerOptions& options)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    QuorbelServer server(options, LogToStandardError);
-    LogToStandardError("quorbel-server: serving " + server.SiteUrl() + " on " + options.listenHost + ":" +
-                       std::to_string(server.Port()) + ", data in " + options.dataFolder);
-    std::thread serving([&server] {
-        server.Run();
-        // Wakes the main thread when serving ended without a signal.
-        kill(getpid(), SIGTERM);
-    });
-    int received = 0;
-    sigwait(&signals, &received);
-    LogToStandardError("quorbel-server: stopping");
-    server.Stop();
-    serving.join();
+    {
+        QuorbelServer server(options, LogToStandardError);
+        LogToStandardError("quorbel-server: serving " + server.SiteUrl() + " on " + options.listenHost + ":" +
+                           std::to_string(server.Port()) + ", data in " + options.dataFolder);
+        std::thread serving([&server] {
+            server.Run();
+            // Wakes the main thread when serving ended without a signal.
+            kill(getpid(), SIGTERM);
+        });
+        int received = 0;
+        sigwait(&signals, &received);
+        LogToStandardError("quorbel-server: stopping");
+        server.Stop();
+        serving.join();
+    } // the database is closed here
     LogToStandardError("quorbel-server: stopped");
     return 0;
 }

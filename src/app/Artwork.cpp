@@ -1,5 +1,8 @@
 #include "app/Artwork.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -61,7 +64,7 @@ void PaintSymbol(QPainter& painter, const QRectF& area)
     painter.drawEllipse(centre, 37, 37);
 
     painter.setPen(QPen(Orange, 11, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(70, 70), QPointF(91, 91));
+    painter.drawLine(QPointF(60, 60), QPointF(90, 90));
     painter.restore();
 }
 

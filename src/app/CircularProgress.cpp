@@ -1,5 +1,8 @@
 #include "app/CircularProgress.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QPainter>
 #include <QtMath>
 

@@ -49,7 +49,7 @@ std::vector<std::string> SplitHistoryText(std::string_view text)
         if (stop == end)
             break;
         start = stop + 1;
-        if (*stop == '\r' && start == feed)
+        if (*stop == '\r' && start != end && *start == '\n')
             ++start;
     }
     return entries;

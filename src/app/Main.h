@@ -165,9 +165,10 @@ private:
     bool ProcessUploadResult(const std::string& reply);
     void ShowUploadProblem();
 
-    // Hides the window, makes sure the display has taken it away, and gives
-    // the windows below it the fixed time to repaint before the screen is read.
-    void HideForCapture();
+    // Hides the window, makes sure the display has taken it away, gives the
+    // windows below it the fixed time to repaint, then reads the screen by
+    // `capture`. A failed capture shows the window again before it goes on.
+    void CaptureWhileHidden(const std::function<void()>& capture);
     // Writes the held capture as the bitmap file, converts that file into the
     // JPEG of the captures and asks for its upload.
     void SendCapture(const std::string& bitmapName, const std::string& imageKind);

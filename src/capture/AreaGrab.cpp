@@ -9,14 +9,7 @@ void TfmMain::btnGrabAreaClick()
         show();
         SendAreaCapture();
     };
-    HideForCapture();
-    try {
-        fmAreaCapture->BeginSelection();
-    } catch (...) {
-        // The window comes back before the failure is shown.
-        show();
-        throw;
-    }
+    CaptureWhileHidden([] { fmAreaCapture->BeginSelection(); });
 }
 
 void TfmMain::SendAreaCapture() { SendCapture("dtop-area1.bmp", "AREA"); }

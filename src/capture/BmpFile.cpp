@@ -172,10 +172,12 @@ RgbImage DecodeBmp(std::string_view bytes)
     const std::int32_t rows = bottomUp ? height : -height;
     const std::uint64_t stride = RowStride(static_cast<std::uint64_t>(width), bitsPerPixel);
     const std::uint64_t pixelsAt = U32(bytes, 10);
-    // The last row may come without its padding.
-    const std::uint64_t pixelsEnd = pixelsAt + stride * static_cast<std::uint64_t>(rows - 1) +
-                                    static_cast<std::uint64_t>(width) * layout.bytes;
-    if (pixelsAt < FileHeaderSize + InfoHeaderSize || pixelsEnd > bytes.size())
+    if (pixelsAt < FileHeaderSize + InfoHeaderSize || pixelsAt > bytes.size())
+        ThrowDamaged();
+    // The last row may come without its padding. Divided, not multiplied, so that no size overflows.
+    const std::uint64_t available = bytes.size() - pixelsAt;
+    const std::uint64_t lastRow = static_cast<std::uint64_t>(width) * layout.bytes;
+    if (available < lastRow || (available - lastRow) / stride < static_cast<std::uint64_t>(rows - 1))
         ThrowDamaged();
 
     RgbImage image;

@@ -59,6 +59,9 @@ TfmPreview::TfmPreview(QWidget* parent) : QDialog(parent)
     connect(btnSendIt, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnNoThanks, &QPushButton::clicked, this, &QDialog::reject);
     resize(650, 362);
+    // Made at once, so that the frame is known before the first showing
+    // wherever the window system tells it that early.
+    create();
 }
 
 void TfmPreview::SetOuterSize(int width, int height)

@@ -21,27 +21,27 @@ void TfmMain::btnSendMyScreenClick()
     if (TheDialogs().Message("Information", "This will send your full screen. Proceed?", MessageIcon::Information,
                              MessageButtons::OkCancel) != MessageResult::Ok)
         return;
-    HideForCapture();
     RgbImage desktop;
-    try {
-        CaptureScreen(desktop);
-    } catch (...) {
-        // The window comes back before the failure is shown.
-        show();
-        throw;
-    }
+    CaptureWhileHidden([&] { CaptureScreen(desktop); });
     HoldCapture(std::move(desktop));
     show();
     repaint();
     SendCapture("desktop-orig.bmp", "DTOP");
 }
 
-void TfmMain::HideForCapture()
+void TfmMain::CaptureWhileHidden(const std::function<void()>& capture)
 {
     hide();
     TheScreenSource().WaitForDisplay();
     // The UI thread sleeps: no handler of this program runs meanwhile.
     std::this_thread::sleep_for(RepaintTime);
+    try {
+        capture();
+    } catch (...) {
+        // The window comes back before the failure is shown.
+        show();
+        throw;
+    }
 }
 
 void TfmMain::CaptureScreen(RgbImage& bitmap) { bitmap = TheScreenSource().GrabDesktop().image; }

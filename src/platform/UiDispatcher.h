@@ -9,6 +9,7 @@ class UiDispatcher {
 public:
     virtual ~UiDispatcher() = default;
 
+    // Called by a thread other than the UI thread.
     // Runs `task` on the UI thread and waits until it has returned, modal windows
     // that it opens included; gives true then. `task` must not throw.
     // A stop requested through `stop` before the UI thread has begun the task

@@ -1,5 +1,7 @@
 #include "share/ShareIcons.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>

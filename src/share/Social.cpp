@@ -1,5 +1,7 @@
 #include "share/Social.h"
 
+#include <iterator>
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -69,6 +71,14 @@ QLabel* MakeLabel(QWidget* panel, const QRect& bounds, const char* text, const Q
     return label;
 }
 
+// A plain label takes the size of its text; only the link label has a fixed size.
+QLabel* MakeAutoSizeLabel(QWidget* panel, const QPoint& position, const char* text, const QFont& font)
+{
+    QLabel* label = MakeLabel(panel, QRect(position, QSize()), text, font);
+    label->adjustSize();
+    return label;
+}
+
 QPlainTextEdit* MakeMessageBox(QWidget* panel, const QRect& bounds)
 {
     auto* memo = new QPlainTextEdit(QString::fromLatin1(MessagePlaceholder), panel);
@@ -76,6 +86,8 @@ QPlainTextEdit* MakeMessageBox(QWidget* panel, const QRect& bounds)
     memo->setFont(Tahoma(13));
     // Tab moves on to the next control, as in the other boxes.
     memo->setTabChangesFocus(true);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return memo;
 }
 
@@ -126,7 +138,7 @@ TfmSocial::TfmSocial(QWidget* owner)
       btnFacebook(MakeButton(pnlBottom, {72, 108, 126, 59}, "Share on Facebook", Tahoma(13))),
       AdvPanel1(MakeFramedPanel(this, {8, 16, 394, 233})),
       imgPreview(MakePreview(AdvPanel1, {56, 13, 285, 188})),
-      lblMessage(MakeLabel(pnlBottom, {10, 9, 109, 16}, "Message (optional)", Tahoma(13))),
+      lblMessage(MakeAutoSizeLabel(pnlBottom, {10, 9}, "Message (optional)", Tahoma(13))),
       imgFB(MakeIcon(pnlBottom, {6, 107}, ShareTarget::Facebook)),
       imgTwtr(MakeIcon(pnlBottom, {212, 108}, ShareTarget::Twitter)),
       btnTwitter(MakeButton(pnlBottom, {276, 108, 126, 59}, "Share on Twitter", Tahoma(13))),
@@ -222,8 +234,8 @@ bool TfmSocial::eventFilter(QObject* watched, QEvent* event)
 // The window ends by its Close button, its close box or its system menu only.
 void TfmSocial::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        reject();
+    if (event->matches(QKeySequence::Cancel))
+        return;
     QDialog::keyPressEvent(event);
 }
 

@@ -128,6 +128,8 @@ void HttpClient::SetFixedOptions()
     curl_easy_setopt(curl_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallLimit.count()));
+    // Larger reads and sends than the default 64 KiB: a picture goes out faster.
+    curl_easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(curl_, CURLOPT_POST, 1L);
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &HttpClient::ReadBody);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &HttpClient::WriteReply);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,13 +55,23 @@ protected:
 
     bool DataFileExists(const std::string& name) const { return std::filesystem::exists(dataFolder + name); }
 
-    // Closes whatever modal window opens next, as the user would with its close box.
-    static void CloseNextModalWindow()
+    // Runs `action` on the next modal window of type Window from inside that
+    // window's own event loop, as a user would act on it, then closes it.
+    template <class Window>
+    static void OnNextModalWindow(std::function<void(Window&)> action)
     {
-        QTimer::singleShot(0, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
+        auto* watch = new QTimer;
+        watch->setInterval(5);
+        QObject::connect(watch, &QTimer::timeout, [watch, action] {
+            auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            watch->stop();
+            watch->deleteLater();
+            action(*window);
+            window->close();
         });
+        watch->start();
     }
 
     ShellRecorder shell;

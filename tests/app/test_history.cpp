@@ -24,6 +24,8 @@ struct SplitCase {
     Entries entries;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.label; }
+
 class SplitTable : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTable, EveryLineIsAnEntry)

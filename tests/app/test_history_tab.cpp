@@ -6,7 +6,7 @@
 #include "globals/ServiceAddress.h"
 #include "share/Social.h"
 #include "support/FileSizeLimit.h"
-#include "tests/app/MainWindowFixture.h"
+#include "MainWindowFixture.h"
 
 namespace {
 
@@ -60,12 +60,9 @@ TEST_F(HistoryTabTest, ShareOpensTheShareWindowForTheLastFiveCharactersWithoutPr
     std::vector<std::string> labels;
     std::vector<bool> previews;
     const auto shareAndLook = [&] {
-        QTimer::singleShot(0, [&] {
-            auto* social = qobject_cast<TfmSocial*>(QApplication::activeModalWidget());
-            ASSERT_NE(social, nullptr);
-            labels.push_back(social->lblURL->text().toStdString());
-            previews.push_back(social->imgPreview->pixmap().isNull());
-            social->close();
+        OnNextModalWindow<TfmSocial>([&](TfmSocial& social) {
+            labels.push_back(social.lblURL->text().toStdString());
+            previews.push_back(social.imgPreview->pixmap().isNull());
         });
         main.btnShareClick();
     };

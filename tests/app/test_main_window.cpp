@@ -7,11 +7,12 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
+#include "app/CircularProgress.h"
 #include "app/HistoryList.h"
 #include "app/LinkLabel.h"
 #include "app/SettingsCheckBox.h"
 #include "globals/ServiceAddress.h"
-#include "tests/app/MainWindowFixture.h"
+#include "MainWindowFixture.h"
 
 namespace {
 

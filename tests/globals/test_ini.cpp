@@ -26,6 +26,8 @@ struct ReadCase {
     std::string expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
+
 class IniRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniRead, GivesTheValueOrTheDefault)
@@ -86,6 +88,8 @@ struct WriteCase {
     std::string value;
     std::string after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.label; }
 
 class IniWrite : public testing::TestWithParam<WriteCase> {};
 

@@ -83,6 +83,8 @@ struct LoadCase {
     Flags expected;
 };
 
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.label; }
+
 class LoadSettingsTable : public SettingsTest, public testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadSettingsTable, ReadsTheFlagsOnlyFromASavedFile)
@@ -119,6 +121,8 @@ struct ValueCase {
     bool setWhereDefaultClear; // read as ShowAfterUpload
     bool setWhereDefaultSet;   // read as ShowShare
 };
+
+void PrintTo(const ValueCase& c, std::ostream* out) { *out << '"' << c.stored << '"'; }
 
 class FlagValueTable : public SettingsTest, public testing::WithParamInterface<ValueCase> {};
 
@@ -254,6 +258,8 @@ struct FaultCase {
     rlim_t limit;
     std::string after;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.label; }
 
 class SaveFaultTable : public SettingsTest, public testing::WithParamInterface<FaultCase> {};
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +131,21 @@ bool RawReply::HasHeader(const std::string& line) const
     return bytes.substr(0, end).find("\r\n" + line + "\r\n") != std::string::npos;
 }
 
+std::optional<std::string> RawReply::Header(const std::string& name) const
+{
+    const std::string head = bytes.substr(0, bytes.find("\r\n\r\n"));
+    std::size_t line = head.find("\r\n");
+    while (line != std::string::npos) {
+        const std::size_t start = line + 2;
+        line = head.find("\r\n", start);
+        const std::string header = head.substr(start, line == std::string::npos ? std::string::npos : line - start);
+        const auto colon = header.find(':');
+        if (colon != std::string::npos && strcasecmp(header.substr(0, colon).c_str(), name.c_str()) == 0)
+            return header.substr(header.find_first_not_of(' ', colon + 1));
+    }
+    return std::nullopt;
+}
+
 RawConnection::RawConnection(int port)
 {
     socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -173,6 +189,11 @@ RawReply RawConnection::ReadUntilClosed(std::chrono::milliseconds limit)
         }
         reply.bytes.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+RawReply RawGet(int port, const std::string& target)
+{
+    return RawExchange(port, "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
 RawReply RawExchange(int port, const std::string& request)

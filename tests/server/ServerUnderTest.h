@@ -65,6 +65,8 @@ struct RawReply {
     int Status() const;         // from the status line; 0 when there is none
     std::string Body() const;   // everything after the header block
     bool HasHeader(const std::string& line) const; // "Name: value", exactly
+    // The first value of the header, as sent (the HTTP library's client would decode it).
+    std::optional<std::string> Header(const std::string& name) const;
 };
 
 // A client connection to 127.0.0.1 that sends bytes exactly as given.
@@ -84,3 +86,5 @@ private:
 };
 
 RawReply RawExchange(int port, const std::string& request);
+// A GET of `target` over HTTP/1.0.
+RawReply RawGet(int port, const std::string& target);

@@ -110,7 +110,7 @@ TEST(ServerUpload, FixedPagesAndTheNotFoundPageAnswer)
     EXPECT_NE(BodyOf(server, "/api.php").find("IMAGEID"), std::string::npos);
     EXPECT_NE(BodyOf(server, "/static/site.css").find(".gallery"), std::string::npos);
     EXPECT_NE(BodyOf(server, "/").find("No pictures yet"), std::string::npos);
-    for (const std::string missing : std::vector<std::string>{"/nowhere", "/lABCDE", "/lABCD", "/l../../x", "/i/ABCDE.jpg", "/i/ABC.jpg",
+    for (const std::string& missing : std::vector<std::string>{"/nowhere", "/lABCDE", "/lABCD", "/l../../x", "/i/ABCDE.jpg", "/i/ABC.jpg",
                                       "/t/..%2F..%2Fpictures.db", "/share.php?p=ABCDE", "/share.php", "/?page=2",
                                       "/?page=x", "/i/%2e%2e%2fpictures.db"})
         EXPECT_NE(BodyOf(server, missing, 404).find("Not found"), std::string::npos) << missing;
@@ -327,15 +327,13 @@ TEST(ServerShare, RedirectsToTheNetworksOwnAddressWithTheLinkAndTextEncoded)
     };
     for (const Redirect& redirect : redirects) {
         const std::string target = "/api/share.php?i=" + id + "&s=" + redirect.code + "&t=" + UrlEncode(redirect.text);
-        const auto result = server.Client()->Get(target);
-        ASSERT_TRUE(result) << target;
-        EXPECT_EQ(result->status, 302) << target;
-        EXPECT_EQ(result->get_header_value("Location"), redirect.location) << target;
+        const RawReply reply = RawGet(server.Port(), target);
+        EXPECT_EQ(reply.Status(), 302) << target;
+        EXPECT_EQ(reply.Header("Location"), redirect.location) << target;
     }
     // The client sends no text at all for Reddit.
-    const auto bare = server.Client()->Get("/api/share.php?i=" + id + "&s=REDDIT");
-    ASSERT_TRUE(bare);
-    EXPECT_EQ(bare->get_header_value("Location"), "https://www.reddit.com/submit?url=" + link);
+    EXPECT_EQ(RawGet(server.Port(), "/api/share.php?i=" + id + "&s=REDDIT").Header("Location"),
+              "https://www.reddit.com/submit?url=" + link);
 }
 
 TEST(ServerShare, GoneNetworksGetThePictureLinkToCopy)
@@ -367,10 +365,9 @@ TEST(ServerShare, UnknownCodesAndPicturesAreRefusedWithoutARedirect)
         {"/api/share.php?s=TWITTER&t=x", 404},
     };
     for (const auto& [target, status] : cases) {
-        const auto result = server.Client()->Get(target);
-        ASSERT_TRUE(result) << target;
-        EXPECT_EQ(result->status, status) << target;
-        EXPECT_FALSE(result->has_header("Location")) << target;
+        const RawReply reply = RawGet(server.Port(), target);
+        EXPECT_EQ(reply.Status(), status) << target;
+        EXPECT_FALSE(reply.Header("Location")) << target;
     }
 }
 
@@ -453,13 +450,17 @@ TEST(ServerConnections, StopFinishesTheUploadInFlight)
     const std::string request =
         MultipartRequest("Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
 
-    RawConnection connection(server.Port());
-    connection.Send(request.substr(0, request.size() / 2));
-    std::this_thread::sleep_for(200ms); // the server has begun reading it
-    auto stopping = std::async(std::launch::async, [&server] { server.Stop(); });
-    std::this_thread::sleep_for(200ms);
-    connection.Send(request.substr(request.size() / 2));
-    const RawReply reply = connection.ReadUntilClosed();
+    RawReply reply;
+    std::future<void> stopping;
+    {
+        RawConnection connection(server.Port());
+        connection.Send(request.substr(0, request.size() / 2));
+        std::this_thread::sleep_for(200ms); // the server has begun reading it
+        stopping = std::async(std::launch::async, [&server] { server.Stop(); });
+        std::this_thread::sleep_for(200ms);
+        connection.Send(request.substr(request.size() / 2));
+        reply = connection.ReadUntilClosed();
+    }
     stopping.get();
 
     EXPECT_EQ(reply.Status(), 200);

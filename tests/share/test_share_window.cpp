@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <stdexcept>
 
 #include "globals/ServiceAddress.h"
 #include "share/Social.h"
@@ -62,9 +63,9 @@ protected:
 
     const RecordingShell::Call& LastCall()
     {
-        EXPECT_FALSE(shell->calls.empty());
-        static const RecordingShell::Call none{"", ShellOwner::ApplicationWindow, ShowCommand::Show};
-        return shell->calls.empty() ? none : shell->calls.back();
+        if (shell->calls.empty())
+            throw std::runtime_error("the shell was not called");
+        return shell->calls.back();
     }
 
     ShellRecorder shell;
@@ -295,6 +296,8 @@ TEST_F(ShareWindow, LayoutMatchesTheDesign)
     EXPECT_EQ(window.lblURL->palette().color(QPalette::WindowText), QColor(0, 128, 255));
     EXPECT_TRUE(window.lblURL->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(window.lblMessage->text(), QStringLiteral("Message (optional)"));
+    EXPECT_EQ(window.lblMessage->pos(), QPoint(10, 9));
+    EXPECT_GE(window.lblMessage->width(), window.lblMessage->sizeHint().width()) << "the whole text shows";
     EXPECT_EQ(window.btnStumble->text(), QStringLiteral("Share on Stumble"));
     EXPECT_EQ(window.btnEmail->text(), QStringLiteral("Share by Email"));
 }
@@ -335,17 +338,17 @@ TEST_F(ShareWindow, PreviewShowsAJpegAndStaysEmptyOtherwiseWithoutAMessage)
 
 TEST_F(ShareWindow, TheThirteenClickableControlsShowTheHand)
 {
-    const QWidget* const handControls[] = {window.imgFB,     window.imgTwtr,     window.imgSU,      window.imgDigg,
-                                           window.imgReddit, window.imgEmail,    window.btnFacebook, window.btnTwitter,
-                                           window.btnStumble, window.btnDigg,    window.btnReddit,  window.btnEmail,
-                                           window.lblURL};
-    for (const QWidget* control : handControls) {
+    QWidget* const handControls[] = {window.imgFB,      window.imgTwtr,     window.imgSU,      window.imgDigg,
+                                     window.imgReddit,  window.imgEmail,    window.btnFacebook, window.btnTwitter,
+                                     window.btnStumble, window.btnDigg,     window.btnReddit,   window.btnEmail,
+                                     window.lblURL};
+    for (QWidget* control : handControls) {
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(const_cast<QWidget*>(control), &enter);
+        QApplication::sendEvent(control, &enter);
         ASSERT_NE(QApplication::overrideCursor(), nullptr) << control->metaObject()->className();
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(const_cast<QWidget*>(control), &leave);
+        QApplication::sendEvent(control, &leave);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 

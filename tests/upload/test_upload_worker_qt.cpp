@@ -57,13 +57,18 @@ protected:
                 std::exchange(onReport, nullptr)();
         };
     }
-    ~UploadWorkerOnQt() override { worker.reset(); }
+    ~UploadWorkerOnQt() override
+    {
+        worker.reset();
+        ServiceAddress::OverrideSiteBase(previousSite);
+    }
 
     std::string Message(const std::string& name)
     {
         return BuildCommandMessage(WriteTestFile(name, "jpeg"), "PIC");
     }
 
+    const std::string previousSite = ServiceAddress::SiteBase();
     TestPeer peer;
     HttpClient http;
     QtUiDispatcher ui;

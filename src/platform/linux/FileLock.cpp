@@ -82,8 +82,10 @@ std::size_t LockedFileReader::Read(char* buffer, std::size_t capacity)
 
 std::string LockedFileReader::ReadAll()
 {
+    // One byte of room past the size lets the read that finds the end fit
+    // without growing the buffer.
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(Size()));
+    bytes.resize(static_cast<std::size_t>(Size()) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size())
