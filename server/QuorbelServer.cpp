@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* UploadPath = "/quorbel-api.php";
+constexpr const char* HtmlType = "text/html; charset=utf-8";
 
 // Room for the command message and the multipart framing around the picture.
 constexpr std::uint64_t EnvelopeBytes = 64 * 1024;
@@ -26,14 +27,21 @@ const httplib::Headers& SecurityHeaders()
     return headers;
 }
 
+// The library's set_header adds a header line; a reply replaces what it names.
+void ReplaceHeader(httplib::Response& response, const std::string& name, const std::string& value)
+{
+    response.headers.erase(name);
+    response.set_header(name, value);
+}
+
 void Send(HttpReply reply, httplib::Response& response)
 {
     response.status = reply.status;
-    for (auto& [name, value] : reply.headers)
-        response.set_header(name, value);
+    for (const auto& [name, value] : reply.headers)
+        ReplaceHeader(response, name, value);
     if (!reply.contentType.empty()) {
         response.body = std::move(reply.body);
-        response.set_header("Content-Type", reply.contentType);
+        ReplaceHeader(response, "Content-Type", reply.contentType);
     }
 }
 
@@ -135,7 +143,8 @@ httplib::Server::HandlerResponse QuorbelServer::Route(const httplib::Request& re
             response.set_header("Allow", "POST");
         } else if (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length")) {
             Send(UploadRefusal(411, "the upload needs a Content-Length"), response);
-        } else if (request.has_header("Content-Encoding") && request.get_header_value("Content-Encoding") != "identity") {
+        } else if (request.has_header("Content-Encoding") &&
+                   request.get_header_value("Content-Encoding") != "identity") {
             Send(UploadRefusal(415, "the upload must not be content-encoded"), response);
         } else if (request.get_header_value<std::uint64_t>("Content-Length") > maxRequestBytes_) {
             Send(UploadRefusal(413, "the picture is larger than the service takes"), response);
@@ -145,8 +154,7 @@ httplib::Server::HandlerResponse QuorbelServer::Route(const httplib::Request& re
         return Result::Handled;
     }
     if (request.method != "GET" && request.method != "HEAD") {
-        Send({405, "text/html; charset=utf-8", ErrorPage("Method not allowed (error 405)", "Pages are read with GET."), {}},
-             response);
+        Send({405, HtmlType, ErrorPage("Method not allowed (error 405)", "Pages are read with GET."), {}}, response);
         response.set_header("Allow", "GET, HEAD");
         return Result::Handled;
     }
@@ -174,10 +182,8 @@ void QuorbelServer::FillErrorBody(const httplib::Request& request, httplib::Resp
         Send(UploadRefusal(response.status, reason), response);
         return;
     }
-    Send({response.status, "text/html; charset=utf-8",
-          ErrorPage(reason + " (error " + std::to_string(response.status) + ")", "The service could not answer this request."),
-          {}},
-         response);
+    const std::string title = reason + " (error " + std::to_string(response.status) + ")";
+    Send({response.status, HtmlType, ErrorPage(title, "The service could not answer this request."), {}}, response);
 }
 
 void QuorbelServer::Run()

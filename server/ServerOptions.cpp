@@ -56,9 +56,16 @@ void ApplyOption(const std::string& name, const std::string& value, ServerOption
         options.maxUploadMb = ParseNumber<std::uint64_t>(name, value, 1, 1024);
     } else if (name == "--latest-client-id") {
         options.latestClientId = ParseNumber<std::int64_t>(name, value, 0, INT64_MAX);
-    } else {
-        throw UserError("Unknown option " + name + " (see --help)");
     }
+}
+
+bool IsKnownOption(const std::string& name)
+{
+    for (const char* known : {"--listen", "--data-dir", "--site-url", "--max-upload-mb", "--latest-client-id"}) {
+        if (name == known)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -72,15 +79,18 @@ ServerOptions ParseServerOptions(const std::vector<std::string>& arguments)
             options.help = true;
             continue;
         }
+        if (!argument.starts_with("--"))
+            throw UserError("Unexpected argument \"" + argument + "\" (see --help)");
         const auto equals = argument.find('=');
-        if (argument.starts_with("--") && equals != std::string::npos) {
-            ApplyOption(argument.substr(0, equals), argument.substr(equals + 1), options);
+        const std::string name = argument.substr(0, equals);
+        if (!IsKnownOption(name))
+            throw UserError("Unknown option " + name + " (see --help)");
+        if (equals != std::string::npos) {
+            ApplyOption(name, argument.substr(equals + 1), options);
         } else {
-            if (!argument.starts_with("--"))
-                throw UserError("Unexpected argument \"" + argument + "\" (see --help)");
             if (i + 1 == arguments.size())
-                throw UserError(argument + " needs a value (see --help)");
-            ApplyOption(argument, arguments[++i], options);
+                throw UserError(name + " needs a value (see --help)");
+            ApplyOption(name, arguments[++i], options);
         }
     }
     if (!options.help && options.dataFolder.empty())

@@ -168,7 +168,8 @@ std::string ApiPage(const std::string& siteUrl, std::uint64_t maxUploadMb)
 {
     const std::string endpoint = HtmlEscape(siteUrl + "/quorbel-api.php");
     std::string html =
-        "<h1>Upload API</h1>\n<p>Pictures are uploaded with one HTTP POST of <code>multipart/form-data</code> to <code>" +
+        "<h1>Upload API</h1>\n<p>Pictures are uploaded with one HTTP POST of <code>multipart/form-data</code> "
+        "to <code>" +
         endpoint +
         "</code>, with two parts:</p>\n<dl class=\"api\">"
         "<dt><code>XML</code></dt><dd>the command message (a form field)</dd>"
@@ -176,8 +177,9 @@ std::string ApiPage(const std::string& siteUrl, std::uint64_t maxUploadMb)
         std::to_string(maxUploadMb) +
         " MB, content type <code>image/jpeg</code>. Its file name is not used.</dd></dl>\n"
         "<h2>Command message</h2>\n<p>Tagged text read by a plain search for each tag, without an XML parser:</p>\n"
-        "<pre>&lt;comm-xml&gt;&lt;CMD&gt;1001&lt;/CMD&gt;&lt;ID&gt;100&lt;/ID&gt;&lt;FILENAME&gt;beach.jpg&lt;/FILENAME&gt;"
-        "&lt;ITYPE&gt;PIC&lt;/ITYPE&gt;&lt;PATHANDFILE&gt;/home/me/beach.jpg&lt;/PATHANDFILE&gt;&lt;/comm-xml&gt;</pre>\n"
+        "<pre>&lt;comm-xml&gt;&lt;CMD&gt;1001&lt;/CMD&gt;&lt;ID&gt;100&lt;/ID&gt;"
+        "&lt;FILENAME&gt;beach.jpg&lt;/FILENAME&gt;&lt;ITYPE&gt;PIC&lt;/ITYPE&gt;"
+        "&lt;PATHANDFILE&gt;/home/me/beach.jpg&lt;/PATHANDFILE&gt;&lt;/comm-xml&gt;</pre>\n"
         "<dl class=\"api\"><dt><code>CMD</code></dt><dd><code>1001</code>: upload a picture; the only command</dd>"
         "<dt><code>ID</code></dt><dd>the client's version number</dd>"
         "<dt><code>FILENAME</code></dt><dd>the picture's file name, shown on its page</dd>"
@@ -214,8 +216,10 @@ nav a { margin-right: 1.2em; }
 main { max-width: 1100px; margin: 0 auto; padding: 1em 1.5em 2em; }
 footer { text-align: center; color: #6a7080; padding: 1em; }
 img { max-width: 100%; height: auto; }
-.gallery { list-style: none; padding: 0; display: grid; grid-template-columns: repeat(auto-fill, minmax(336px, 1fr)); gap: 1em; }
-.gallery a { display: block; padding: 0.5em; background: #fff; border-radius: 6px; color: inherit; text-decoration: none; }
+.gallery { list-style: none; padding: 0; display: grid; gap: 1em;
+           grid-template-columns: repeat(auto-fill, minmax(336px, 1fr)); }
+.gallery a { display: block; padding: 0.5em; background: #fff; border-radius: 6px;
+             color: inherit; text-decoration: none; }
 .gallery img { display: block; margin: 0 auto; }
 .gallery span { display: block; margin-top: 0.4em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .pager { display: flex; gap: 1.5em; justify-content: center; }

@@ -82,7 +82,8 @@ HttpReply SiteRouter::Handle(const PageRequest& request)
     if (path == "/api.php")
         return Page(ApiPage(siteUrl_, maxUploadMb_));
     if (path == "/static/site.css")
-        return {200, "text/css; charset=utf-8", std::string(SiteStyleSheet()), {{"Cache-Control", "public, max-age=86400"}}};
+        return {200, "text/css; charset=utf-8", std::string(SiteStyleSheet()),
+                {{"Cache-Control", "public, max-age=86400"}}};
     return NotFound();
 }
 
@@ -129,8 +130,10 @@ HttpReply SiteRouter::ShareRedirect(const PageRequest& request)
         return NotFound();
     if (network->IsGone())
         return Page(CopyLinkPage(*network, *picture, siteUrl_));
-    const std::string target = network->AddressFor(PictureLink(siteUrl_, picture->id), QueryValue(request, "t").value_or(""));
-    return {302, HtmlType, ErrorPage("Moved", "Continue to " + std::string(network->name) + "."), {{"Location", target}}};
+    const std::string target =
+        network->AddressFor(PictureLink(siteUrl_, picture->id), QueryValue(request, "t").value_or(""));
+    const std::string name(network->name);
+    return {302, HtmlType, ErrorPage("On to " + name, "Continue to " + name + "."), {{"Location", target}}};
 }
 
 HttpReply SiteRouter::PictureFile(const std::string& id, const PageRequest& request, bool thumbnail)

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 
 #include "app/Main.h"
 #include "capture/AreaCapture.h"
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorbel"));
     QApplication::setApplicationVersion(QStringLiteral("1.3.0.0"));
+    // The windows are laid out for Tahoma; where it is missing, Liberation Sans
+    // (Arial's widths, close to Tahoma's) keeps every caption inside its control.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     // The window may sit in the tray with nothing shown: only a real close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -132,11 +132,16 @@ RgbImage StretchNearest(const RgbImage& source, int width, int height)
     return std::move(stretch.Target());
 }
 
+std::string FitJpeg(std::string_view coded, int widthBound, int heightBound)
+{
+    FittingSink fitting(widthBound, heightBound);
+    DecodeJpegRows(coded, fitting);
+    return EncodeJpeg(fitting.Fitted(), fitting.Progressive());
+}
+
 void FitJpegToBox(const std::string& source, const std::string& destination, int widthBound, int heightBound)
 {
     // Read and released before the destination is written: it may be the same file.
     const std::string coded = LockedFileReader(source).ReadAll();
-    FittingSink fitting(widthBound, heightBound);
-    DecodeJpegRows(coded, fitting);
-    WriteLockedFile(destination, EncodeJpeg(fitting.Fitted(), fitting.Progressive()));
+    WriteLockedFile(destination, FitJpeg(coded, widthBound, heightBound));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/RgbImage.h"
@@ -27,9 +28,12 @@ PictureSize FitSize(int width, int height, int widthBound, int heightBound);
 // nothing is smoothed. A size below 1 gives an empty picture.
 RgbImage StretchNearest(const RgbImage& source, int width, int height);
 
-// Reads the JPEG file `source` whole, decodes it at full size, stretches it
-// to FitSize and writes it to `destination` by the JPEG writing rules,
-// progressive when the source has more than one scan. The destination is
+// Decodes the JPEG stream at full size, stretches it to FitSize and codes it
+// anew by the JPEG writing rules, progressive when the source has more than
+// one scan. Throws UserError("JPEG error #N").
+std::string FitJpeg(std::string_view coded, int widthBound, int heightBound);
+
+// FitJpeg from the file `source` whole to the file `destination`. The destination is
 // written whole at the end, so nothing is written when any step fails, and a
 // source that is the destination itself is read before it is replaced.
 // Throws UserError: the file-open message, "JPEG error #N", or the

@@ -111,6 +111,13 @@ HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
 
 void HttpClient::SetConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
 
+void HttpClient::SetStallLimit(std::chrono::seconds limit)
+{
+    if (limit < std::chrono::seconds(1))
+        throw std::invalid_argument("the stall limit is at least one second");
+    stallLimit_ = limit;
+}
+
 void HttpClient::SetFixedOptions()
 {
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
@@ -127,7 +134,6 @@ void HttpClient::SetFixedOptions()
     // The reply's bytes are the reply: no content decoding, as none is offered.
     curl_easy_setopt(curl_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallLimit.count()));
     // Larger reads and sends than the default 64 KiB: a picture goes out faster.
     curl_easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(curl_, CURLOPT_POST, 1L);
@@ -157,6 +163,7 @@ void HttpClient::Post(const std::string& url, MultipartBody& body, std::string& 
     curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.Get());
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallLimit_.count()));
     curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.Size()));
     curl_easy_setopt(curl_, CURLOPT_READDATA, &transfer);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &transfer);

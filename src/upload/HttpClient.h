@@ -19,8 +19,9 @@ class HttpClient {
 public:
     // A reply body above this size fails the attempt.
     static constexpr std::size_t ReplyLimit = 1 << 20;
-    // A transfer that moves no byte for this long fails the attempt.
-    static constexpr std::chrono::seconds StallLimit{120};
+    // A transfer that moves no byte for this long fails the attempt, unless
+    // SetStallLimit gives another limit.
+    static constexpr std::chrono::seconds DefaultStallLimit{120};
 
     HttpClient();
     ~HttpClient();
@@ -29,6 +30,8 @@ public:
 
     // Until it is set, the HTTP library's own limit (300 s) applies.
     void SetConnectTimeout(std::chrono::milliseconds timeout);
+    // At least one second: the HTTP library counts the stall in whole seconds.
+    void SetStallLimit(std::chrono::seconds limit);
 
     // Sends `body` to `url` and reads the reply. For a 2xx status `replyBody`
     // ends as the reply's body, byte for byte; any other outcome throws UserError
@@ -52,4 +55,5 @@ private:
     CURL* curl_;
     std::unique_ptr<Connections> connections_;
     std::chrono::milliseconds connectTimeout_{0};
+    std::chrono::seconds stallLimit_ = DefaultStallLimit;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "platform/UserError.h"
 #include "share/UrlEncode.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -110,10 +112,12 @@ TEST(ServerUpload, FixedPagesAndTheNotFoundPageAnswer)
     EXPECT_NE(BodyOf(server, "/api.php").find("IMAGEID"), std::string::npos);
     EXPECT_NE(BodyOf(server, "/static/site.css").find(".gallery"), std::string::npos);
     EXPECT_NE(BodyOf(server, "/").find("No pictures yet"), std::string::npos);
-    for (const std::string& missing : std::vector<std::string>{"/nowhere", "/lABCDE", "/lABCD", "/l../../x", "/i/ABCDE.jpg", "/i/ABC.jpg",
-                                      "/t/..%2F..%2Fpictures.db", "/share.php?p=ABCDE", "/share.php", "/?page=2",
-                                      "/?page=x", "/i/%2e%2e%2fpictures.db"})
-        EXPECT_NE(BodyOf(server, missing, 404).find("Not found"), std::string::npos) << missing;
+    const std::vector<std::string> missing{"/nowhere",   "/lABCDE",    "/lABCD",
+                                           "/l../../x",  "/i/ABCDE.jpg", "/i/ABC.jpg",
+                                           "/t/..%2F..%2Fpictures.db", "/share.php?p=ABCDE", "/share.php",
+                                           "/?page=2",   "/?page=x",   "/i/%2e%2e%2fpictures.db"};
+    for (const std::string& target : missing)
+        EXPECT_NE(BodyOf(server, target, 404).find("Not found"), std::string::npos) << target;
 }
 
 TEST(ServerUpload, GalleryShowsTheNewestFirstAndPages)
@@ -182,6 +186,11 @@ TEST(ServerUpload, RefusesBadInputWithAnErrorAndStoresNothing)
     ServerUnderTest server(folder, [](ServerOptions& options) { options.maxUploadMb = 1; });
     const std::string jpeg = SolidJpeg(64, 48, 10, 200, 10);
     const std::string message = UploadMessage("/tmp/pic.jpg");
+    // The frame header claims 60000 x 60000 pixels: decoding even a thumbnail of it would take gigabytes.
+    std::string giant = jpeg;
+    const auto frame = giant.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    giant.replace(frame + 5, 4, "\xEA\x60\xEA\x60");
     std::string otherCommand = message;
     otherCommand.replace(otherCommand.find("1001"), 4, "1002");
 
@@ -193,6 +202,7 @@ TEST(ServerUpload, RefusesBadInputWithAnErrorAndStoresNothing)
         {"empty image", [&](auto& s) { return ByParts(s, {message, std::string()}); }},
         // A readable JPEG with trailing bytes: only its size is wrong.
         {"picture over the limit", [&](auto& s) { return ByParts(s, {message, jpeg + std::string(1 << 20, 'x')}); }},
+        {"too many pixels", [&](auto& s) { return ByParts(s, {message, giant}); }},
         {"another command", [&](auto& s) { return ByParts(s, {otherCommand, jpeg}); }},
         {"no command", [&](auto& s) { return ByParts(s, {std::string("<comm-xml><ID>100</ID></comm-xml>"), jpeg}); }},
         {"not multipart",
@@ -270,6 +280,31 @@ TEST(ServerStorage, RestartKeepsEveryPictureAndClearsWhatAnInterruptedUploadLeft
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "Orph4.jpg"), 0);
     EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "README"), 1);
     EXPECT_EQ(FilesIn(folder + "/thumbnails").size(), 3u);
+}
+
+TEST(ServerStorage, AFailedWriteIsReportedAndLeavesNothingBehind)
+{
+    const std::string folder = NewDataFolder();
+    ServerUnderTest server(folder);
+    RgbImage noise;
+    noise.width = 400;
+    noise.height = 300;
+    std::mt19937 random(1);
+    for (int i = 0; i < noise.width * noise.height * 3; ++i)
+        noise.pixels.push_back(static_cast<std::uint8_t>(random()));
+    const std::string large = EncodeJpeg(noise, false);
+    ASSERT_GT(large.size(), 64u * 1024);
+    {
+        FileSizeLimit diskFull(32 * 1024);
+        const auto result = PostUpload(*server.Client(), {UploadMessage("/tmp/big.jpg"), large});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 500);
+        EXPECT_NE(result->body.find("error"), std::string::npos);
+    }
+    EXPECT_EQ(StoredRows(folder), 0);
+    EXPECT_TRUE(FilesIn(folder + "/pictures").empty());
+    EXPECT_TRUE(FilesIn(folder + "/incoming").empty());
+    EXPECT_FALSE(Upload(server, large).empty());
 }
 
 TEST(ServerStorage, ConcurrentUploadsGetDistinctIdentifiersAndAllAreServed)

@@ -98,7 +98,8 @@ TEST(ServerInABrowser, PicturePageAndGalleryShowThePicture)
     if (!ChromiumInstalled())
         GTEST_SKIP() << "chromium is not installed (scripts/test installs it)";
     ServerUnderTest server(TheTempHome().NewFolder("server-data"));
-    const auto reply = PostUpload(*server.Client(), {UploadMessage("/tmp/magenta.jpg"), SolidJpeg(400, 300, Red, Green, Blue)});
+    const auto reply =
+        PostUpload(*server.Client(), {UploadMessage("/tmp/magenta.jpg"), SolidJpeg(400, 300, Red, Green, Blue)});
     ASSERT_TRUE(reply);
     const std::string id = GetNodeVal("IMAGEID", reply->body);
     ASSERT_EQ(id.size(), 5u) << reply->body;

@@ -127,6 +127,13 @@ PeerAnswer& PeerAnswer::ThenReset()
     return *this;
 }
 
+PeerAnswer& PeerAnswer::Trickle(std::size_t bytesPerPiece, std::chrono::milliseconds pauseBetween)
+{
+    piece = bytesPerPiece;
+    pause = pauseBetween;
+    return *this;
+}
+
 std::string PeerRequest::RequestLine() const { return head.substr(0, head.find("\r\n")); }
 
 std::vector<std::string> PeerRequest::HeaderLines() const
@@ -279,7 +286,7 @@ bool TestPeer::Pause(std::chrono::milliseconds delay)
     return poll(&wake, 1, static_cast<int>(delay.count())) == 0;
 }
 
-bool TestPeer::SendAll(int connection, const std::string& bytes)
+bool TestPeer::SendAll(int connection, std::string_view bytes)
 {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -290,6 +297,18 @@ bool TestPeer::SendAll(int connection, const std::string& bytes)
             return false;
         if (wrote > 0)
             sent += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+bool TestPeer::SendAnswer(int connection, const PeerAnswer& answer)
+{
+    const std::string_view bytes = answer.bytes;
+    if (answer.piece == 0)
+        return SendAll(connection, bytes);
+    for (std::size_t at = 0; at < bytes.size(); at += answer.piece) {
+        if ((at > 0 && !Pause(answer.pause)) || !SendAll(connection, bytes.substr(at, answer.piece)))
+            return false;
     }
     return true;
 }
@@ -370,13 +389,14 @@ void TestPeer::Handle(int connection)
     if (!request.head.empty())
         Record(std::move(request));
 
-    if (Pause(answer.delay) && SendAll(connection, answer.bytes)) {
+    if (Pause(answer.delay) && SendAnswer(connection, answer)) {
         if (answer.ending == PeerAnswer::Ending::Reset) {
             const linger abortive{1, 0};
             setsockopt(connection, SOL_SOCKET, SO_LINGER, &abortive, sizeof(abortive));
         } else if (answer.ending == PeerAnswer::Ending::Stall) {
-            pollfd wake{wakeRead_, POLLIN, 0};
-            poll(&wake, 1, -1);
+            pollfd watched[2] = {{connection, POLLRDHUP, 0}, {wakeRead_, POLLIN, 0}};
+            while (poll(watched, 2, -1) < 0 && errno == EINTR) {
+            }
         }
     }
     close(connection);

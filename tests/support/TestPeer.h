@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,16 +34,21 @@ public:
     PeerAnswer& After(std::chrono::milliseconds delay);
     // Answers once the header block is in and never reads the request body.
     PeerAnswer& WithoutReadingBody();
-    // After the answer, holds the connection open, reading nothing, until the peer ends.
+    // After the answer, holds the connection open, reading nothing, until the
+    // client closes it or the peer ends.
     PeerAnswer& ThenStall();
     // After the answer, ends the connection with a reset instead of a close.
     PeerAnswer& ThenReset();
+    // Sends the answer `piece` bytes at a time with `pause` between the pieces.
+    PeerAnswer& Trickle(std::size_t piece, std::chrono::milliseconds pause);
 
     std::string interim;
     std::string bytes;
     std::chrono::milliseconds delay{0};
     bool readBody = true;
     Ending ending = Ending::Close;
+    std::size_t piece = 0; // 0: all at once
+    std::chrono::milliseconds pause{0};
 };
 
 // One request as the peer received it.
@@ -98,7 +104,8 @@ private:
     bool WaitReadable(int connection);
     // Waits `delay` unless the peer ends first; false then.
     bool Pause(std::chrono::milliseconds delay);
-    bool SendAll(int connection, const std::string& bytes);
+    bool SendAll(int connection, std::string_view bytes);
+    bool SendAnswer(int connection, const PeerAnswer& answer);
     std::size_t Receive(int connection);
     bool ReadHead(int connection, PeerRequest& request, std::string& early);
     void ReadBody(int connection, const std::string& early, PeerRequest& request);

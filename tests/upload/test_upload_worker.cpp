@@ -190,6 +190,49 @@ TEST_F(UploadWorker, TurnsEveryReplyIntoTheReplyTextOrAnEmptyOne)
     EXPECT_EQ(reports.size(), std::size(cases));
 }
 
+struct FaultCase {
+    const char* label;
+    PeerAnswer answer;
+    std::size_t pictureSize;
+    std::string expected;
+};
+
+// With a stall limit of one second every attempt ends by itself, in exactly one
+// report, with the reply that the protocol gives or an empty one and a reason.
+TEST_F(UploadWorker, EndsEveryFaultOfThePeerOrTheConnectionInOneReport)
+{
+    http->SetStallLimit(1s);
+    constexpr std::size_t Small = 1000;
+    // More than the socket buffers of both ends hold: the peer acts while the body still goes out.
+    constexpr std::size_t Large = 32 << 20;
+    const std::string halfReply = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n<RES>1";
+    const FaultCase cases[] = {
+        {"reset while sending", PeerAnswer::Silent().WithoutReadingBody().ThenReset(), Large, ""},
+        {"closed before reading the body", PeerAnswer::Silent().WithoutReadingBody(), Large, ""},
+        {"reset while receiving", PeerAnswer::Raw(halfReply).ThenReset(), Small, ""},
+        {"no reply, connection held open", PeerAnswer::Silent().ThenStall(), Small, ""},
+        {"Content-Length longer than the body, connection held open", PeerAnswer::Raw(halfReply).ThenStall(),
+         Small, ""},
+        {"Content-Length shorter than the body",
+         PeerAnswer::Raw("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\n<RES>1</RES>"), Small, "<RES>"},
+        {"body that never ends", PeerAnswer::Raw("HTTP/1.0 200 OK\r\n\r\n" + Filled(2 << 20)).ThenStall(), Small,
+         ""},
+        {"slow reply that keeps moving", PeerAnswer::Http(200, "<RES>1</RES>").Trickle(4, 150ms), Small,
+         "<RES>1</RES>"},
+    };
+    std::size_t connections = 0;
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.Answer(c.answer);
+        const Report report = Upload(PictureMessage("fault.jpg", std::string(c.pictureSize, 'j')));
+        EXPECT_EQ(report.reply, c.expected);
+        EXPECT_EQ(report.failure.empty(), !c.expected.empty()) << report.failure;
+        EXPECT_EQ(peer.ConnectionCount(), ++connections) << "one connection per upload";
+    }
+    ui.RunPending();
+    EXPECT_EQ(reports.size(), std::size(cases));
+}
+
 TEST_F(UploadWorker, KeepsCookiesInMemoryForTheClientsLifeOnly)
 {
     peer.Answer(PeerAnswer::Http(200, "first", {"Set-Cookie: session=abc123; Path=/"}));
