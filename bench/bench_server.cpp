@@ -95,9 +95,9 @@ LoadResult RunLoad(int port, const std::string& jpeg, bool (*succeeded)(const ht
                 client.set_read_timeout(30);
                 const auto sent = Clock::now();
                 const auto result = client.Post(
-                    "/quorbel-api.php", httplib::MultipartFormDataItems{
-                                            {"XML", message, "", ""},
-                                            {"image", jpeg, "/home/user/Pictures/load.jpg", "image/jpeg"}});
+                    "/quorbel-api.php",
+                    httplib::MultipartFormDataItems{{"XML", message, "", ""},
+                                                    {"image", jpeg, "/home/user/Pictures/load.jpg", "image/jpeg"}});
                 if (!succeeded(result)) {
                     ++failed;
                     continue;

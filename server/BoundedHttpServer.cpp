@@ -9,13 +9,13 @@
 namespace {
 
 constexpr int ListenBacklog = 128;
-constexpr std::size_t LingerBytes = 1024 * 1024;
+constexpr std::size_t LingerBytes = std::size_t{1024} * 1024;
 constexpr int LingerMilliseconds = 2000;
 
 bool CarriesBody(const httplib::Request& request)
 {
     return request.has_header("Transfer-Encoding") ||
-           request.get_header_value("Content-Length").find_first_not_of("0") != std::string::npos;
+           request.get_header_value("Content-Length").find_first_not_of('0') != std::string::npos;
 }
 
 void MarkLastRequest(httplib::Request& request)

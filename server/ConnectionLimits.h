@@ -13,7 +13,7 @@ struct ConnectionLimits {
     std::chrono::milliseconds requestTimeout{600'000};
     // How long an open connection may wait for its next request.
     std::chrono::milliseconds keepAliveTimeout{5'000};
-    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxHeaderBytes = std::size_t{16} * 1024;
     std::size_t requestsPerConnection = 100;
     std::size_t workerThreads = 16;
 };

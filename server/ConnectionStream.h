@@ -43,7 +43,7 @@ private:
     bool inHeaders_ = true;
     std::size_t headerBytes_ = 0;
     int blankLineMatch_ = 0; // how much of "\r\n\r\n" the last bytes matched
-    std::array<char, 16 * 1024> buffer_{};
+    std::array<char, std::size_t{16} * 1024> buffer_{};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };

@@ -29,10 +29,7 @@ void FillRandom(std::uint8_t* bytes, std::size_t count)
     }
 }
 
-bool IsAsciiAlphanumeric(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsAsciiAlphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 } // namespace
 

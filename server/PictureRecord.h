@@ -9,6 +9,6 @@ struct PictureRecord {
     std::int64_t size = 0;      // bytes of the JPEG file
     int width = 0;
     int height = 0;
-    std::string kind;           // how the client obtained it: DTOP, AREA, PIC
-    std::string displayName;    // the client's file name, shown on the pages only
+    std::string kind;        // how the client obtained it: DTOP, AREA, PIC
+    std::string displayName; // the client's file name, shown on the pages only
 };

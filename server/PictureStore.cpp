@@ -209,10 +209,7 @@ std::optional<PictureRecord> PictureStore::Find(const std::string& id)
     return index_->Find(id);
 }
 
-std::optional<std::string> PictureStore::PictureBytes(const std::string& id)
-{
-    return StoredFile(id, PicturePath(id));
-}
+std::optional<std::string> PictureStore::PictureBytes(const std::string& id) { return StoredFile(id, PicturePath(id)); }
 
 std::optional<std::string> PictureStore::ThumbnailBytes(const std::string& id)
 {
@@ -225,10 +222,7 @@ std::int64_t PictureStore::Count() { return index_->Count(); }
 
 std::string PictureStore::PicturePath(const std::string& id) const { return folder_ + "/pictures/" + id + ".jpg"; }
 
-std::string PictureStore::ThumbnailPath(const std::string& id) const
-{
-    return folder_ + "/thumbnails/" + id + ".jpg";
-}
+std::string PictureStore::ThumbnailPath(const std::string& id) const { return folder_ + "/thumbnails/" + id + ".jpg"; }
 
 std::optional<std::string> PictureStore::StoredFile(const std::string& id, const std::string& path)
 {

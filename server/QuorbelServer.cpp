@@ -14,7 +14,7 @@ constexpr const char* UploadPath = "/quorbel-api.php";
 constexpr const char* HtmlType = "text/html; charset=utf-8";
 
 // Room for the command message and the multipart framing around the picture.
-constexpr std::uint64_t EnvelopeBytes = 64 * 1024;
+constexpr std::uint64_t EnvelopeBytes = std::uint64_t{64} * 1024;
 
 const httplib::Headers& SecurityHeaders()
 {
@@ -87,13 +87,9 @@ std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 } // namespace
 
 QuorbelServer::QuorbelServer(const ServerOptions& options, LogSink log, const ConnectionLimits& limits)
-    : log_(std::move(log)),
-      maxRequestBytes_(options.maxUploadMb * 1024 * 1024 + EnvelopeBytes),
-      store_(options.dataFolder),
-      http_(limits),
-      port_(http_.Bind(options.listenHost, options.listenPort)),
-      siteUrl_(SiteUrlFor(options, port_)),
-      router_(store_, siteUrl_, options.maxUploadMb),
+    : log_(std::move(log)), maxRequestBytes_(options.maxUploadMb * 1024 * 1024 + EnvelopeBytes),
+      store_(options.dataFolder), http_(limits), port_(http_.Bind(options.listenHost, options.listenPort)),
+      siteUrl_(SiteUrlFor(options, port_)), router_(store_, siteUrl_, options.maxUploadMb),
       upload_(store_, UploadLimits{options.maxUploadMb * 1024 * 1024, options.latestClientId})
 {
     if (port_ <= 0)
@@ -112,20 +108,20 @@ void QuorbelServer::InstallHandlers()
     });
     http_.set_error_handler(
         [this](const httplib::Request& request, httplib::Response& response) { FillErrorBody(request, response); });
-    http_.set_exception_handler([this](const httplib::Request& request, httplib::Response& response,
-                                       std::exception_ptr failure) {
-        std::string reason = "unknown failure";
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            reason = error.what();
-        } catch (...) {
-        }
-        log_("failure while answering " + request.method + " " + request.path + ": " + reason);
-        response.status = 500;
-        response.body.clear();
-        FillErrorBody(request, response);
-    });
+    http_.set_exception_handler(
+        [this](const httplib::Request& request, httplib::Response& response, std::exception_ptr failure) {
+            std::string reason = "unknown failure";
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                reason = error.what();
+            } catch (...) {
+            }
+            log_("failure while answering " + request.method + " " + request.path + ": " + reason);
+            response.status = 500;
+            response.body.clear();
+            FillErrorBody(request, response);
+        });
     http_.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         log_(AccessLogLine(Now(), request.remote_addr, request.method, request.path, response.status,
                            response.body.size()));

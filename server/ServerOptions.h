@@ -8,8 +8,8 @@
 struct ServerOptions {
     std::string listenHost = "127.0.0.1";
     int listenPort = 8080;
-    std::string dataFolder;    // the user's data folder + "/quorbel-server" when not given
-    std::string siteUrl;       // derived from the bound address when not given
+    std::string dataFolder; // the user's data folder + "/quorbel-server" when not given
+    std::string siteUrl;    // derived from the bound address when not given
     std::uint64_t maxUploadMb = 20;
     std::optional<std::int64_t> latestClientId;
     bool help = false;

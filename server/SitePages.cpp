@@ -43,7 +43,7 @@ std::string ByteSize(std::int64_t bytes)
     char text[32];
     if (bytes < 1024)
         std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
-    else if (bytes < 1024 * 1024)
+    else if (bytes < std::int64_t{1024} * 1024)
         std::snprintf(text, sizeof text, "%.0f KB", bytes / 1024.0);
     else
         std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
@@ -58,8 +58,7 @@ std::string ImageTag(const std::string& source, PictureSize size, const std::str
 
 std::string ThumbnailTag(const PictureRecord& picture)
 {
-    return ImageTag("/t/" + picture.id + ".jpg", ThumbnailSize({picture.width, picture.height}),
-                    PictureTitle(picture));
+    return ImageTag("/t/" + picture.id + ".jpg", ThumbnailSize({picture.width, picture.height}), PictureTitle(picture));
 }
 
 std::string LinkBox(const std::string& link)
@@ -123,8 +122,8 @@ std::string PicturePage(const PictureRecord& picture, const std::string& siteUrl
 std::string SharePage(const PictureRecord& picture, const std::string& siteUrl)
 {
     const std::string title = PictureTitle(picture);
-    std::string html = "<h1>Share " + HtmlEscape(title) + "</h1>\n<p class=\"thumbnail\"><a href=\"/l" +
-                       picture.id + "\">" + ThumbnailTag(picture) + "</a></p>\n";
+    std::string html = "<h1>Share " + HtmlEscape(title) + "</h1>\n<p class=\"thumbnail\"><a href=\"/l" + picture.id +
+                       "\">" + ThumbnailTag(picture) + "</a></p>\n";
     html += LinkBox(PictureLink(siteUrl, picture.id));
     html += "<form class=\"share\" action=\"/api/share.php\" method=\"get\">"
             "<input type=\"hidden\" name=\"i\" value=\"" +
@@ -191,7 +190,8 @@ std::string ApiPage(const std::string& siteUrl, std::uint64_t maxUploadMb)
         "&lt;/comm-xml&gt;</pre>\n<dl class=\"api\">"
         "<dt><code>RES</code> 1</dt><dd>stored; <code>IMAGEID</code> is the picture's five-character identifier "
         "(letters and digits). Its page is <code>" +
-        HtmlEscape(siteUrl) + "/l</code> followed by the identifier.</dd>"
+        HtmlEscape(siteUrl) +
+        "/l</code> followed by the identifier.</dd>"
         "<dt><code>RES</code> 9</dt><dd>this client is outdated and nothing was stored; the newest one is on "
         "<a href=\"/download.php\">the download page</a></dd></dl>\n"
         "<p>A request that cannot be stored (a part missing, not a JPEG, too large, another command, a "

@@ -11,10 +11,7 @@ namespace {
 
 constexpr const char* HtmlType = "text/html; charset=utf-8";
 
-HttpReply Page(std::string html, int status = 200)
-{
-    return {status, HtmlType, std::move(html), {}};
-}
+HttpReply Page(std::string html, int status = 200) { return {status, HtmlType, std::move(html), {}}; }
 
 HttpReply NotFound()
 {
@@ -82,7 +79,9 @@ HttpReply SiteRouter::Handle(const PageRequest& request)
     if (path == "/api.php")
         return Page(ApiPage(siteUrl_, maxUploadMb_));
     if (path == "/static/site.css")
-        return {200, "text/css; charset=utf-8", std::string(SiteStyleSheet()),
+        return {200,
+                "text/css; charset=utf-8",
+                std::string(SiteStyleSheet()),
                 {{"Cache-Control", "public, max-age=86400"}}};
     return NotFound();
 }
@@ -139,8 +138,8 @@ HttpReply SiteRouter::ShareRedirect(const PageRequest& request)
 HttpReply SiteRouter::PictureFile(const std::string& id, const PageRequest& request, bool thumbnail)
 {
     const std::string tag = EntityTag(id, thumbnail);
-    std::vector<std::pair<std::string, std::string>> headers{
-        {"ETag", tag}, {"Cache-Control", "public, max-age=31536000, immutable"}};
+    std::vector<std::pair<std::string, std::string>> headers{{"ETag", tag},
+                                                             {"Cache-Control", "public, max-age=31536000, immutable"}};
     if (request.ifNoneMatch == tag && store_.Find(id))
         return {304, "", "", std::move(headers)};
     auto bytes = thumbnail ? store_.ThumbnailBytes(id) : store_.PictureBytes(id);

@@ -34,7 +34,7 @@ RgbImage AverageDown(const RgbImage& source, PictureSize target)
             const int right = std::max(left + 1, (x + 1) * source.width / target.width);
             std::uint64_t sum[3] = {0, 0, 0};
             for (int sy = top; sy < bottom; ++sy) {
-                const std::uint8_t* pixel = source.Row(sy) + left * 3;
+                const std::uint8_t* pixel = source.Row(sy) + static_cast<std::ptrdiff_t>(left) * 3;
                 for (int sx = left; sx < right; ++sx, pixel += 3) {
                     sum[0] += pixel[0];
                     sum[1] += pixel[1];
@@ -42,7 +42,7 @@ RgbImage AverageDown(const RgbImage& source, PictureSize target)
                 }
             }
             const auto count = static_cast<std::uint64_t>(bottom - top) * (right - left);
-            std::uint8_t* out = result.Row(y) + x * 3;
+            std::uint8_t* out = result.Row(y) + static_cast<std::ptrdiff_t>(x) * 3;
             for (int c = 0; c < 3; ++c)
                 out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
         }

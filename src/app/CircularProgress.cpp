@@ -25,7 +25,8 @@ QColor ColourOf(CircularProgress::SegmentState state)
 
 CircularProgress::CircularProgress(QWidget* parent) : QWidget(parent)
 {
-    resize(sizeHint());
+    // Its own hint: no subclass exists yet while this constructor runs.
+    resize(CircularProgress::sizeHint());
     FStepTimer.setInterval(StepIntervalMs);
     connect(&FStepTimer, &QTimer::timeout, this, &CircularProgress::Step);
 }

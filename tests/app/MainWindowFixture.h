@@ -5,12 +5,11 @@
 #include <QTimer>
 #include <functional>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/Main.h"
 #include "globals/Globals.h"
+#include "support/FileBytes.h"
 #include "support/RecordingShell.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempHome.h"
@@ -42,16 +41,10 @@ protected:
     void WriteDataFile(const std::string& name, const std::string& bytes)
     {
         std::filesystem::create_directories(dataFolder);
-        std::ofstream(dataFolder + name, std::ios::binary) << bytes;
+        WriteFileBytes(dataFolder + name, bytes);
     }
 
-    std::string ReadDataFile(const std::string& name) const
-    {
-        std::ifstream in(dataFolder + name, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string ReadDataFile(const std::string& name) const { return ReadFileBytes(dataFolder + name); }
 
     bool DataFileExists(const std::string& name) const { return std::filesystem::exists(dataFolder + name); }
 

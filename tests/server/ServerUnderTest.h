@@ -17,8 +17,7 @@
 // thread of its own, until the object goes or Stop is called.
 class ServerUnderTest {
 public:
-    explicit ServerUnderTest(const std::string& dataFolder,
-                             const std::function<void(ServerOptions&)>& adjust = {},
+    explicit ServerUnderTest(const std::string& dataFolder, const std::function<void(ServerOptions&)>& adjust = {},
                              const ConnectionLimits& limits = {});
     ~ServerUnderTest();
     ServerUnderTest(const ServerUnderTest&) = delete;
@@ -62,8 +61,8 @@ struct RawReply {
     std::string bytes;
     bool closedByServer = false;
 
-    int Status() const;         // from the status line; 0 when there is none
-    std::string Body() const;   // everything after the header block
+    int Status() const;                            // from the status line; 0 when there is none
+    std::string Body() const;                      // everything after the header block
     bool HasHeader(const std::string& line) const; // "Name: value", exactly
     // The first value of the header, as sent (the HTTP library's client would decode it).
     std::optional<std::string> Header(const std::string& name) const;

@@ -112,10 +112,18 @@ TEST(ServerUpload, FixedPagesAndTheNotFoundPageAnswer)
     EXPECT_NE(BodyOf(server, "/api.php").find("IMAGEID"), std::string::npos);
     EXPECT_NE(BodyOf(server, "/static/site.css").find(".gallery"), std::string::npos);
     EXPECT_NE(BodyOf(server, "/").find("No pictures yet"), std::string::npos);
-    const std::vector<std::string> missing{"/nowhere",   "/lABCDE",    "/lABCD",
-                                           "/l../../x",  "/i/ABCDE.jpg", "/i/ABC.jpg",
-                                           "/t/..%2F..%2Fpictures.db", "/share.php?p=ABCDE", "/share.php",
-                                           "/?page=2",   "/?page=x",   "/i/%2e%2e%2fpictures.db"};
+    const std::vector<std::string> missing{"/nowhere",
+                                           "/lABCDE",
+                                           "/lABCD",
+                                           "/l../../x",
+                                           "/i/ABCDE.jpg",
+                                           "/i/ABC.jpg",
+                                           "/t/..%2F..%2Fpictures.db",
+                                           "/share.php?p=ABCDE",
+                                           "/share.php",
+                                           "/?page=2",
+                                           "/?page=x",
+                                           "/i/%2e%2e%2fpictures.db"};
     for (const std::string& target : missing)
         EXPECT_NE(BodyOf(server, target, 404).find("Not found"), std::string::npos) << target;
 }
@@ -195,16 +203,43 @@ TEST(ServerUpload, RefusesBadInputWithAnErrorAndStoresNothing)
     otherCommand.replace(otherCommand.find("1001"), 4, "1002");
 
     const std::vector<Refusal> refusals{
-        {"no XML part", [&](auto& s) { return ByParts(s, {std::nullopt, jpeg}); }},
-        {"no image part", [&](auto& s) { return ByParts(s, {message, std::nullopt}); }},
-        {"not a JPEG", [&](auto& s) { return ByParts(s, {message, std::string("GIF89a not a JPEG at all")}); }},
-        {"JPEG cut short", [&](auto& s) { return ByParts(s, {message, jpeg.substr(0, 20)}); }},
-        {"empty image", [&](auto& s) { return ByParts(s, {message, std::string()}); }},
+        {"no XML part",
+         [&](auto& s) {
+             return ByParts(s, {std::nullopt, jpeg});
+         }},
+        {"no image part",
+         [&](auto& s) {
+             return ByParts(s, {message, std::nullopt});
+         }},
+        {"not a JPEG",
+         [&](auto& s) {
+             return ByParts(s, {message, std::string("GIF89a not a JPEG at all")});
+         }},
+        {"JPEG cut short",
+         [&](auto& s) {
+             return ByParts(s, {message, jpeg.substr(0, 20)});
+         }},
+        {"empty image",
+         [&](auto& s) {
+             return ByParts(s, {message, std::string()});
+         }},
         // A readable JPEG with trailing bytes: only its size is wrong.
-        {"picture over the limit", [&](auto& s) { return ByParts(s, {message, jpeg + std::string(1 << 20, 'x')}); }},
-        {"too many pixels", [&](auto& s) { return ByParts(s, {message, giant}); }},
-        {"another command", [&](auto& s) { return ByParts(s, {otherCommand, jpeg}); }},
-        {"no command", [&](auto& s) { return ByParts(s, {std::string("<comm-xml><ID>100</ID></comm-xml>"), jpeg}); }},
+        {"picture over the limit",
+         [&](auto& s) {
+             return ByParts(s, {message, jpeg + std::string(1 << 20, 'x')});
+         }},
+        {"too many pixels",
+         [&](auto& s) {
+             return ByParts(s, {message, giant});
+         }},
+        {"another command",
+         [&](auto& s) {
+             return ByParts(s, {otherCommand, jpeg});
+         }},
+        {"no command",
+         [&](auto& s) {
+             return ByParts(s, {std::string("<comm-xml><ID>100</ID></comm-xml>"), jpeg});
+         }},
         {"not multipart",
          [&](auto& s) {
              return ByRaw(s, MultipartRequest("Content-Type: application/x-www-form-urlencoded\r\n", "XML=x&image=y"));
@@ -508,9 +543,9 @@ TEST(ServerConnections, StopFinishesTheUploadInFlight)
 
 TEST(ServerCommandLine, ReadsEveryOptionAndRefusesNonsense)
 {
-    const ServerOptions parsed = ParseServerOptions({"--listen", "[::1]:9000", "--data-dir=/srv/q", "--site-url",
-                                                     "https://pics.example/", "--max-upload-mb", "5",
-                                                     "--latest-client-id=101"});
+    const ServerOptions parsed =
+        ParseServerOptions({"--listen", "[::1]:9000", "--data-dir=/srv/q", "--site-url", "https://pics.example/",
+                            "--max-upload-mb", "5", "--latest-client-id=101"});
     EXPECT_EQ(parsed.listenHost, "::1");
     EXPECT_EQ(parsed.listenPort, 9000);
     EXPECT_EQ(parsed.dataFolder, "/srv/q");
@@ -527,9 +562,9 @@ TEST(ServerCommandLine, ReadsEveryOptionAndRefusesNonsense)
     EXPECT_TRUE(ParseServerOptions({"--help"}).help);
 
     const std::vector<std::vector<std::string>> nonsense{
-        {"--listen", "8080"}, {"--listen", "host:99999"}, {"--listen"},          {"--max-upload-mb", "0"},
-        {"--max-upload-mb", "ten"}, {"--site-url", "javascript:alert(1)"},   {"--latest-client-id", "-1"},
-        {"--frobnicate", "1"}, {"stray"},
+        {"--listen", "8080"},         {"--listen", "host:99999"}, {"--listen"},
+        {"--max-upload-mb", "0"},     {"--max-upload-mb", "ten"}, {"--site-url", "javascript:alert(1)"},
+        {"--latest-client-id", "-1"}, {"--frobnicate", "1"},      {"stray"},
     };
     for (const auto& arguments : nonsense)
         EXPECT_THROW(ParseServerOptions(arguments), UserError) << arguments.front();
