@@ -41,8 +41,9 @@ QImage DesktopLikePicture(QSize size)
         for (int x = 0; x < size.width(); ++x) {
             const double wave = std::sin(x / 37.0) * std::cos(y / 23.0);
             const bool panel = (x / 240 + y / 180) % 3 == 0;
-            row[x] = panel ? qRgb(236, 236, 236 - (x % 7))
-                           : qRgb(static_cast<int>(128 + 100 * wave), (x * 255) / size.width(), (y * 255) / size.height());
+            row[x] =
+                panel ? qRgb(236, 236, 236 - (x % 7))
+                      : qRgb(static_cast<int>(128 + 100 * wave), (x * 255) / size.width(), (y * 255) / size.height());
         }
     }
     return picture;

@@ -34,5 +34,5 @@ int main(int argc, char** argv)
 
     if (!(mainWindow.windowState() & Qt::WindowMinimized))
         mainWindow.show();
-    return application.exec();
+    return QApplication::exec();
 }

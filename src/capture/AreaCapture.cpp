@@ -100,8 +100,8 @@ PictureView TfmAreaCapture::View() const
 {
     const double shownWidth = FPicture.width / FPixelRatio;
     const double shownHeight = FPicture.height / FPixelRatio;
-    return {(imgSelect->width() - shownWidth) / 2, (imgSelect->height() - shownHeight) / 2, FPixelRatio,
-            FPicture.width, FPicture.height};
+    return {(imgSelect->width() - shownWidth) / 2, (imgSelect->height() - shownHeight) / 2, FPixelRatio, FPicture.width,
+            FPicture.height};
 }
 
 QRect TfmAreaCapture::ViewRect(const PictureRect& area) const
@@ -204,9 +204,7 @@ bool TfmAreaCapture::eventFilter(QObject* watched, QEvent* event)
     if (watched != imgSelect)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Paint:
-        PaintPicture(static_cast<const QPaintEvent&>(*event));
-        return true;
+    case QEvent::Paint: PaintPicture(static_cast<const QPaintEvent&>(*event)); return true;
     case QEvent::MouseButtonPress: {
         const auto& mouse = static_cast<const QMouseEvent&>(*event);
         RunGuarded([&] { imgSelectMouseDown(mouse.position()); });
@@ -222,7 +220,6 @@ bool TfmAreaCapture::eventFilter(QObject* watched, QEvent* event)
         RunGuarded([&] { imgSelectMouseUp(mouse.position()); });
         return true;
     }
-    default:
-        return QWidget::eventFilter(watched, event);
+    default: return QWidget::eventFilter(watched, event);
     }
 }

@@ -53,7 +53,8 @@ protected:
 
     // Presses `button` at `from`, moves through `path` holding it, and
     // releases it at `to`; the release runs the preview dialog to its end.
-    static void Drag(QPointF from, const std::vector<QPointF>& path, QPointF to, Qt::MouseButton button = Qt::LeftButton)
+    static void Drag(QPointF from, const std::vector<QPointF>& path, QPointF to,
+                     Qt::MouseButton button = Qt::LeftButton)
     {
         Mouse(QEvent::MouseButtonPress, from, button, button);
         for (QPointF at : path)

@@ -236,7 +236,8 @@ TEST_F(GrabCommandTest, TheBandMarksOnlyItsOutlineAndDrawingItAgainRestoresEvery
             if (std::equal(now, now + 3, was))
                 continue;
             ++marked;
-            const bool onOutline = (x == 20 || x == 119) ? (y >= 30 && y <= 89) : (y == 30 || y == 89) && x >= 20 && x <= 119;
+            const bool onOutline =
+                (x == 20 || x == 119) ? (y >= 30 && y <= 89) : (y == 30 || y == 89) && x >= 20 && x <= 119;
             ASSERT_TRUE(onOutline) << x << "," << y;
             EXPECT_EQ(now[0], 255 - was[0]);
             EXPECT_EQ(now[1], 255 - was[1]);

@@ -75,10 +75,10 @@ class OnDisplay : public GrabFixture {
 protected:
     void SetUp() override
     {
-        patternWindow_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{SCREEN_PATTERN_PROGRAM},
-            std::map<std::string, std::optional<std::string>>{{"QT_SCALE_FACTOR", std::nullopt},
-                                                              {"QT_ENABLE_HIGHDPI_SCALING", "0"}});
+        patternWindow_ =
+            std::make_unique<ChildProcess>(std::vector<std::string>{SCREEN_PATTERN_PROGRAM},
+                                           std::map<std::string, std::optional<std::string>>{
+                                               {"QT_SCALE_FACTOR", std::nullopt}, {"QT_ENABLE_HIGHDPI_SCALING", "0"}});
         const DesktopPicture desktop = screen->GrabDesktop();
         const char* size = std::getenv("QUORBEL_TEST_DESKTOP_SIZE");
         ASSERT_TRUE(size);
@@ -153,7 +153,8 @@ TEST_F(OnDisplay, DISABLED_AreaGrabIsExactlyTheSelectedRectangle)
     Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 
     EXPECT_TRUE(previewSeen.shown);
-    EXPECT_TRUE(SamePicture(ReadBitmap("dtop-area1.bmp"), Crop(pattern, area.x(), area.y(), area.width(), area.height())));
+    EXPECT_TRUE(
+        SamePicture(ReadBitmap("dtop-area1.bmp"), Crop(pattern, area.x(), area.y(), area.width(), area.height())));
     ExpectWrittenByTheJpegRules(ReadDataFile("quorbelclient.jpg"), false);
     EXPECT_FALSE(DataFileExists("desktop-orig.bmp"));
     EXPECT_TRUE(window->isVisible());
