@@ -102,7 +102,8 @@ bool Step(sqlite3_stmt* statement)
 
 } // namespace
 
-PictureIndex::PictureIndex(const std::string& databasePath) : path_(databasePath)
+PictureIndex::PictureIndex(const std::string& databasePath, std::function<void()> beforeCommit)
+    : path_(databasePath), beforeCommit_(std::move(beforeCommit))
 {
     try {
         writer_ = Open(path_);
@@ -171,6 +172,8 @@ bool PictureIndex::Insert(const PictureRecord& record)
 void PictureIndex::CommitBatch(const std::vector<PendingInsert*>& batch)
 {
     try {
+        if (beforeCommit_)
+            beforeCommit_();
         if (!Step(begin_))
             Fail(writer_, path_, "begin storing pictures");
         for (PendingInsert* pending : batch) {

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,11 +17,14 @@ struct sqlite3_stmt;
 // prepared statements only). Two connections: one for lookups, one for
 // inserts. Inserts that arrive while a commit is under way are committed
 // together in the next transaction, so that concurrent uploads share the
-// disk syncs instead of queueing behind one another's.
+// disk syncs instead of queueing behind one another's. `beforeCommit` runs
+// once before each such transaction: the store makes the files of the whole
+// batch durable there, with one sync instead of one per upload; when it
+// throws, no record of the batch is committed.
 // Failures throw UserError naming the database.
 class PictureIndex {
 public:
-    explicit PictureIndex(const std::string& databasePath);
+    explicit PictureIndex(const std::string& databasePath, std::function<void()> beforeCommit = {});
     ~PictureIndex();
     PictureIndex(const PictureIndex&) = delete;
     PictureIndex& operator=(const PictureIndex&) = delete;
@@ -46,6 +50,7 @@ private:
     void Close();
 
     std::string path_;
+    std::function<void()> beforeCommit_;
     sqlite3* writer_ = nullptr;
     sqlite3* reader_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

@@ -103,22 +103,22 @@ private:
     std::string path_;
 };
 
-// Removes a stored picture's files again unless the picture was committed.
-class PublishedFiles {
+// Removes a picture's file again unless its record was committed.
+class PublishedFile {
 public:
-    explicit PublishedFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-    ~PublishedFiles()
+    explicit PublishedFile(std::string path) : path_(std::move(path)) {}
+    ~PublishedFile()
     {
-        for (const std::string& path : paths_)
-            unlink(path.c_str());
+        if (!path_.empty())
+            unlink(path_.c_str());
     }
-    PublishedFiles(const PublishedFiles&) = delete;
-    PublishedFiles& operator=(const PublishedFiles&) = delete;
+    PublishedFile(const PublishedFile&) = delete;
+    PublishedFile& operator=(const PublishedFile&) = delete;
 
-    void Keep() { paths_.clear(); }
+    void Keep() { path_.clear(); }
 
 private:
-    std::vector<std::string> paths_;
+    std::string path_;
 };
 
 void MakeFolder(const std::string& folder)
@@ -179,27 +179,34 @@ PictureStore::~PictureStore()
     close(lockFd_);
 }
 
-std::string PictureStore::Add(std::string_view jpeg, std::string_view thumbnail, PictureRecord record)
+std::string PictureStore::Add(std::string_view jpeg, PictureRecord record)
 {
-    const std::string incoming = folder_ + "/incoming";
-    IncomingFile picture(incoming, jpeg);
-    IncomingFile smallPicture(incoming, thumbnail);
+    IncomingFile picture(folder_ + "/incoming", jpeg);
     for (int attempt = 0; attempt < IdentifierAttempts; ++attempt) {
         std::string id = NewImageId();
         // The link claims the name: of two uploads that drew the same identifier only one gets it.
         if (index_->Contains(id) || !picture.LinkAs(PicturePath(id)))
             continue;
-        PublishedFiles published({PicturePath(id), ThumbnailPath(id)});
-        smallPicture.RenameTo(ThumbnailPath(id));
+        PublishedFile published(PicturePath(id));
         SyncFolder(folder_ + "/pictures");
-        SyncFolder(folder_ + "/thumbnails");
         record.id = id;
+        // The index syncs the pictures folder, and with it this link, before it commits.
         if (!index_->Insert(record))
             continue;
         published.Keep();
         return id;
     }
     throw UserError("No free picture identifier was found");
+}
+
+// No sync of the thumbnails folder: a thumbnail whose name a crash takes back
+// is made again at the next start.
+void PictureStore::AddThumbnail(const std::string& id, std::string_view thumbnail)
+{
+    if (!IsImageId(id))
+        throw UserError("Not a picture identifier: " + id);
+    IncomingFile file(folder_ + "/incoming", thumbnail);
+    file.RenameTo(ThumbnailPath(id));
 }
 
 std::optional<PictureRecord> PictureStore::Find(const std::string& id)
@@ -214,6 +221,24 @@ std::optional<std::string> PictureStore::PictureBytes(const std::string& id) { r
 std::optional<std::string> PictureStore::ThumbnailBytes(const std::string& id)
 {
     return StoredFile(id, ThumbnailPath(id));
+}
+
+bool PictureStore::HasThumbnail(const std::string& id) const
+{
+    return IsImageId(id) && access(ThumbnailPath(id).c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> PictureStore::PicturesWithoutThumbnail()
+{
+    std::vector<std::string> ids;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder_ + "/pictures", error)) {
+        const fs::path& path = entry.path();
+        const std::string id = path.stem().string();
+        if (path.extension() == ".jpg" && IsImageId(id) && !HasThumbnail(id) && index_->Contains(id))
+            ids.push_back(id);
+    }
+    return ids;
 }
 
 std::vector<PictureRecord> PictureStore::Newest(std::int64_t skip, int count) { return index_->Newest(skip, count); }

@@ -9,16 +9,20 @@
 #include "PictureRecord.h"
 
 // The stored pictures: JPEG files and thumbnails under the data folder, their
-// records in the picture index. A picture's files are complete, synced and under
-// their final names before its record is committed, so a crash at any moment
-// leaves no record without its files and no partly written file under a
-// picture's name. Opening the store takes the data folder for this process
-// alone and removes what an interrupted upload left behind.
+// records in the picture index. A picture's file is complete, synced and under
+// its final name before its record is committed, so a crash at any moment
+// leaves no record without its file and no partly written file under a
+// picture's name. Uploads that are committed together share one sync of the
+// pictures folder. A thumbnail comes after its picture's record (see
+// ThumbnailWorker); it too takes its name only once it is complete and synced,
+// and one lost to a crash is simply made again. Opening the store takes the
+// data folder for this process alone and removes what an interrupted upload
+// left behind.
 //
 //   <data folder>/pictures.db        the picture index
 //   <data folder>/pictures/<id>.jpg  the pictures as uploaded
 //   <data folder>/thumbnails/<id>.jpg
-//   <data folder>/incoming/          uploads being written
+//   <data folder>/incoming/          files being written
 class PictureStore {
 public:
     // Throws UserError when the folder cannot be made or used, or when another
@@ -28,14 +32,20 @@ public:
     PictureStore(const PictureStore&) = delete;
     PictureStore& operator=(const PictureStore&) = delete;
 
-    // Stores a picture under a new identifier and returns it. `record` supplies
-    // everything but the identifier.
-    std::string Add(std::string_view jpeg, std::string_view thumbnail, PictureRecord record);
+    // Stores a picture under a new identifier and returns it once its record is
+    // committed. `record` supplies everything but the identifier.
+    std::string Add(std::string_view jpeg, PictureRecord record);
+    // Gives a stored picture its thumbnail, replacing any it had.
+    void AddThumbnail(const std::string& id, std::string_view thumbnail);
 
     // Lookups take identifiers that IsImageId accepts; anything else finds nothing.
     std::optional<PictureRecord> Find(const std::string& id);
     std::optional<std::string> PictureBytes(const std::string& id);
+    // Nothing also while the thumbnail is not made yet.
     std::optional<std::string> ThumbnailBytes(const std::string& id);
+    bool HasThumbnail(const std::string& id) const;
+    // The stored pictures that have no thumbnail yet.
+    std::vector<std::string> PicturesWithoutThumbnail();
     std::vector<PictureRecord> Newest(std::int64_t skip, int count);
     std::int64_t Count();
 

@@ -88,9 +88,9 @@ std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 QuorbelServer::QuorbelServer(const ServerOptions& options, LogSink log, const ConnectionLimits& limits)
     : log_(std::move(log)), maxRequestBytes_(options.maxUploadMb * 1024 * 1024 + EnvelopeBytes),
-      store_(options.dataFolder), http_(limits), port_(http_.Bind(options.listenHost, options.listenPort)),
+      store_(options.dataFolder), thumbnails_(store_, log_), http_(limits), port_(http_.Bind(options.listenHost, options.listenPort)),
       siteUrl_(SiteUrlFor(options, port_)), router_(store_, siteUrl_, options.maxUploadMb),
-      upload_(store_, UploadLimits{options.maxUploadMb * 1024 * 1024, options.latestClientId})
+      upload_(store_, thumbnails_, UploadLimits{options.maxUploadMb * 1024 * 1024, options.latestClientId})
 {
     if (port_ <= 0)
         throw UserError("Cannot listen on " + options.listenHost + ":" + std::to_string(options.listenPort));
@@ -201,3 +201,5 @@ void QuorbelServer::Stop()
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
+
+bool QuorbelServer::AwaitThumbnails(std::chrono::milliseconds limit) { return thumbnails_.AwaitIdle(limit); }

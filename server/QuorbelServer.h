@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "PictureStore.h"
 #include "ServerOptions.h"
 #include "SiteRouter.h"
+#include "ThumbnailWorker.h"
 #include "UploadEndpoint.h"
 
 // The picture service: the store, the pages and the upload address behind
@@ -28,6 +30,9 @@ public:
     void Run();
     // From any thread: stops taking connections; Run then returns.
     void Stop();
+    // Waits until every stored picture has its thumbnail (or failed to get
+    // one); false when `limit` passes first.
+    bool AwaitThumbnails(std::chrono::milliseconds limit);
 
 private:
     void InstallHandlers();
@@ -40,6 +45,7 @@ private:
     LogSink log_;
     std::uint64_t maxRequestBytes_;
     PictureStore store_;
+    ThumbnailWorker thumbnails_;
     BoundedHttpServer http_;
     int port_;
     std::string siteUrl_;

@@ -143,7 +143,20 @@ HttpReply SiteRouter::PictureFile(const std::string& id, const PageRequest& requ
     if (request.ifNoneMatch == tag && store_.Find(id))
         return {304, "", "", std::move(headers)};
     auto bytes = thumbnail ? store_.ThumbnailBytes(id) : store_.PictureBytes(id);
-    if (!bytes)
+    if (bytes)
+        return {200, "image/jpeg", std::move(*bytes), std::move(headers)};
+    if (thumbnail)
+        return StandInForThumbnail(id);
+    return NotFound();
+}
+
+// Right after an upload its thumbnail is still being made: the picture itself
+// takes its place (the page's image box scales it), and is not kept by the
+// browser, which then fetches the thumbnail next time.
+HttpReply SiteRouter::StandInForThumbnail(const std::string& id)
+{
+    auto picture = store_.PictureBytes(id);
+    if (!picture)
         return NotFound();
-    return {200, "image/jpeg", std::move(*bytes), std::move(headers)};
+    return {200, "image/jpeg", std::move(*picture), {{"Cache-Control", "no-cache"}}};
 }

@@ -17,7 +17,8 @@ struct PageRequest {
 //   /                      the newest pictures, ?page=N
 //   /l<id>, /m<id>         a picture's page
 //   /share.php?p=<id>      its share page
-//   /i/<id>.jpg, /t/<id>.jpg  the picture and its thumbnail
+//   /i/<id>.jpg, /t/<id>.jpg  the picture and its thumbnail (the picture
+//                          itself until the thumbnail is made)
 //   /api/share.php?i=<id>&s=<code>&t=<text>  the share redirect
 //   /download.php, /api.php, /static/site.css
 // Identifiers are checked to be five letters or digits before any lookup.
@@ -33,6 +34,7 @@ private:
     HttpReply ShareView(const PageRequest& request);
     HttpReply ShareRedirect(const PageRequest& request);
     HttpReply PictureFile(const std::string& id, const PageRequest& request, bool thumbnail);
+    HttpReply StandInForThumbnail(const std::string& id);
 
     PictureStore& store_;
     std::string siteUrl_;

@@ -4,7 +4,6 @@
 #include <ctime>
 #include <string>
 
-#include "Thumbnail.h"
 #include "capture/JpegCodec.h"
 #include "globals/Globals.h"
 #include "platform/UserError.h"
@@ -44,7 +43,10 @@ HttpReply UploadRefusal(int status, std::string_view reason)
     return {status, "text/plain; charset=utf-8", "error: " + std::string(reason) + "\n", {}};
 }
 
-UploadEndpoint::UploadEndpoint(PictureStore& store, UploadLimits limits) : store_(store), limits_(limits) {}
+UploadEndpoint::UploadEndpoint(PictureStore& store, ThumbnailWorker& thumbnails, UploadLimits limits)
+    : store_(store), thumbnails_(thumbnails), limits_(limits)
+{
+}
 
 HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::optional<std::string_view> image)
 {
@@ -66,15 +68,13 @@ HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::o
         return UploadRefusal(413, "the picture is larger than the service takes");
 
     JpegHeader header;
-    std::string thumbnail;
     try {
         header = ReadJpegHeader(*image);
-        if (static_cast<std::uint64_t>(header.width) * header.height > MaxPicturePixels)
-            return UploadRefusal(413, "the picture has more pixels than the service takes");
-        thumbnail = MakeThumbnail(*image, {header.width, header.height});
     } catch (const UserError& failure) {
         return UploadRefusal(415, "the picture is not a JPEG that can be read (" + std::string(failure.what()) + ")");
     }
+    if (static_cast<std::uint64_t>(header.width) * header.height > MaxPicturePixels)
+        return UploadRefusal(413, "the picture has more pixels than the service takes");
 
     PictureRecord record;
     record.createdAt = static_cast<std::int64_t>(std::time(nullptr));
@@ -83,6 +83,7 @@ HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::o
     record.height = header.height;
     record.kind = MessageValue("ITYPE", command);
     record.displayName = DisplayName(MessageValue("FILENAME", command));
-    const std::string id = store_.Add(*image, thumbnail, std::move(record));
+    const std::string id = store_.Add(*image, std::move(record));
+    thumbnails_.Request(id);
     return Reply("<comm-xml><CMD>1001</CMD><RES>1</RES><IMAGEID>" + id + "</IMAGEID></comm-xml>");
 }

@@ -5,6 +5,7 @@
 
 #include "HttpReply.h"
 #include "PictureStore.h"
+#include "ThumbnailWorker.h"
 
 struct UploadLimits {
     std::uint64_t maxPictureBytes = 20ull * 1024 * 1024;
@@ -18,17 +19,19 @@ inline constexpr std::uint64_t MaxPicturePixels = 100'000'000;
 
 // The upload command (CMD 1001) as the client sends it: the form fields "XML"
 // (the command message, read with the tag reader) and "image" (the JPEG).
-// A stored picture is answered with RES 1 and its IMAGEID; an outdated client
+// A stored picture is answered with RES 1 and its IMAGEID; its thumbnail is
+// made right after, by the thumbnail worker. An outdated client is answered
 // with RES 9. Every refusal is a 4xx reply whose text holds the word error,
 // and nothing is stored then.
 class UploadEndpoint {
 public:
-    UploadEndpoint(PictureStore& store, UploadLimits limits);
+    UploadEndpoint(PictureStore& store, ThumbnailWorker& thumbnails, UploadLimits limits);
 
     HttpReply Handle(std::optional<std::string_view> message, std::optional<std::string_view> image);
 
 private:
     PictureStore& store_;
+    ThumbnailWorker& thumbnails_;
     UploadLimits limits_;
 };
 
