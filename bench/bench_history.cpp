@@ -12,7 +12,6 @@
 
 #include "app/HistoryFile.h"
 #include "app/HistoryList.h"
-#include "platform/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -28,10 +27,10 @@ public:
         if (!mkdtemp(pattern.data()))
             std::abort();
         folder_ = pattern;
-        std::vector<std::string> entries;
+        HistoryEntries entries;
         for (int i = 0; i < EntryCount; ++i)
-            entries.push_back(HistoryEntryFor(FiveCharacters(i)));
-        text_ = HistoryFileText(entries);
+            entries.Append(HistoryEntryFor(FiveCharacters(i)));
+        text_ = entries.Text();
         WriteHistoryFile(Source(), entries);
     }
     ~Files()
@@ -87,18 +86,6 @@ void AppendAndWrite(benchmark::State& state)
     }
 }
 
-// The part of the load that makes one string per entry, from the text already in memory.
-void SplitAlone(benchmark::State& state)
-{
-    for (auto _ : state) {
-        std::vector<std::string> entries = SplitHistoryText(TheFiles().Text());
-        benchmark::DoNotOptimize(entries.data());
-        state.PauseTiming();
-        entries = {};
-        state.ResumeTiming();
-    }
-}
-
 void PlainRead(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -117,24 +104,15 @@ void PlainWrite(benchmark::State& state)
     }
 }
 
-// The part of the write that keeps the old file whole: temporary file, flush to disk, rename.
-void AtomicReplaceOnly(benchmark::State& state)
-{
-    for (auto _ : state)
-        WriteFileAtomically(TheFiles().Target(), TheFiles().Text());
-}
-
 void Configure(benchmark::internal::Benchmark* bench)
 {
     bench->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(15)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(LoadIntoList)->Apply(Configure);
-BENCHMARK(SplitAlone)->Apply(Configure);
 BENCHMARK(PlainRead)->Apply(Configure);
 BENCHMARK(AppendAndWrite)->Apply(Configure);
 BENCHMARK(PlainWrite)->Apply(Configure);
-BENCHMARK(AtomicReplaceOnly)->Apply(Configure);
 
 // Keeps the medians for the ratios printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -170,9 +148,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nmedians:\n");
     PrintRatio(reporter, "load into the list / plain buffered read", "LoadIntoList", "PlainRead");
-    PrintRatio(reporter, "split alone / plain buffered read", "SplitAlone", "PlainRead");
     PrintRatio(reporter, "append + write / plain buffered write", "AppendAndWrite", "PlainWrite");
-    PrintRatio(reporter, "atomic replace alone / plain buffered write", "AtomicReplaceOnly", "PlainWrite");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,12 @@
 // quorbel-server under load: 8 clients post a 300 KB JPEG upload after upload
 // for 10 seconds, each on a new loopback connection as the client does. Uploads
-// per second and the p50 and p99 latency, for the service (JPEG check,
-// thumbnail, synced files, committed row) and, in the same run, for the floor:
-// a bare HTTP server of the same library that reads the same request and
-// answers 200. The goal: the service reaches at least half the floor's rate.
+// per second and the p50 and p99 latency, for the service (JPEG check, synced
+// file, committed row) and, in the same run, for the floor: a bare HTTP server
+// of the same library that reads the same request and answers 200. Both are
+// driven by the same client code. The goal: the service reaches at least half
+// the floor's rate. The thumbnails are made after the replies: the service's
+// figures also say how many were still to be made when the load ended and how
+// long the service took to make them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -68,6 +72,13 @@ struct LoadResult {
     double p99Milliseconds = 0;
     int failed = 0;
 };
+
+std::size_t FilesIn(const std::string& folder)
+{
+    std::error_code error;
+    const auto entries = fs::directory_iterator(folder, error);
+    return error ? 0 : static_cast<std::size_t>(std::distance(fs::begin(entries), fs::end(entries)));
+}
 
 double Percentile(std::vector<double>& sorted, double fraction)
 {
@@ -173,6 +184,12 @@ void BM_QuorbelServer(benchmark::State& state)
         std::thread serving([&server] { server.Run(); });
         for (auto _ : state)
             result = RunLoad(server.Port(), Picture(), StoredReply);
+        const auto loadEnded = Clock::now();
+        state.counters["thumbnails_behind"] =
+            static_cast<double>(FilesIn(pattern + "/pictures")) - static_cast<double>(FilesIn(pattern + "/thumbnails"));
+        const bool caughtUp = server.AwaitThumbnails(std::chrono::minutes(3));
+        state.counters["thumbnails_caught_up_s"] =
+            caughtUp ? std::chrono::duration<double>(Clock::now() - loadEnded).count() : -1.0;
         server.Stop();
         serving.join();
     }

@@ -5,6 +5,7 @@
 //
 // The service's own routing (QuorbelServer) is reached only through a socket,
 // so the library's server is driven here through a stream in memory.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -73,7 +74,6 @@ void CheckReply(const HttpReply& reply, PictureStore& store, std::int64_t countB
     const std::string id = reply.body.substr(stored.size(), end - stored.size());
     const auto bytes = store.PictureBytes(id);
     Check(bytes.has_value() && image.has_value() && *bytes == *image, "the stored picture is the one sent");
-    Check(store.ThumbnailBytes(id).has_value(), "a stored picture has its thumbnail");
 }
 
 class UploadHarness : public httplib::Server {
@@ -88,6 +88,7 @@ public:
                                         ? upload_->Handle(FormPart(request, "XML"), image)
                                         : UploadRefusal(400, "not multipart");
             CheckReply(reply, *store_, before, image);
+            Check(thumbnails_->AwaitIdle(std::chrono::seconds(10)), "the thumbnails are made");
             response.status = reply.status;
             response.set_content(reply.body, reply.contentType.c_str());
         });
@@ -110,15 +111,18 @@ private:
     void Renew()
     {
         upload_.reset();
+        thumbnails_.reset();
         store_.reset();
         const std::string folder = scratch_.Path() + "/store";
         std::filesystem::remove_all(folder);
         store_.emplace(folder);
-        upload_.emplace(*store_, UploadLimits{MaxInput, 100});
+        thumbnails_.emplace(*store_, [](const std::string&) {});
+        upload_.emplace(*store_, *thumbnails_, UploadLimits{MaxInput, 100});
     }
 
     ScratchFolder scratch_;
     std::optional<PictureStore> store_;
+    std::optional<ThumbnailWorker> thumbnails_;
     std::optional<UploadEndpoint> upload_;
 };
 

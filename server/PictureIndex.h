@@ -2,7 +2,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,14 +16,11 @@ struct sqlite3_stmt;
 // prepared statements only). Two connections: one for lookups, one for
 // inserts. Inserts that arrive while a commit is under way are committed
 // together in the next transaction, so that concurrent uploads share the
-// disk syncs instead of queueing behind one another's. `beforeCommit` runs
-// once before each such transaction: the store makes the files of the whole
-// batch durable there, with one sync instead of one per upload; when it
-// throws, no record of the batch is committed.
+// disk syncs instead of queueing behind one another's.
 // Failures throw UserError naming the database.
 class PictureIndex {
 public:
-    explicit PictureIndex(const std::string& databasePath, std::function<void()> beforeCommit = {});
+    explicit PictureIndex(const std::string& databasePath);
     ~PictureIndex();
     PictureIndex(const PictureIndex&) = delete;
     PictureIndex& operator=(const PictureIndex&) = delete;
@@ -50,7 +46,6 @@ private:
     void Close();
 
     std::string path_;
-    std::function<void()> beforeCommit_;
     sqlite3* writer_ = nullptr;
     sqlite3* reader_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

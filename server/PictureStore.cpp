@@ -1,3 +1,6 @@
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include "PictureStore.h"
 
 #include <cerrno>
@@ -159,7 +162,8 @@ int LockFolder(const std::string& folder)
 
 } // namespace
 
-PictureStore::PictureStore(const std::string& dataFolder) : folder_(dataFolder)
+PictureStore::PictureStore(const std::string& dataFolder)
+    : folder_(dataFolder), picturesFolderSync_([this] { SyncFolder(folder_ + "/pictures"); })
 {
     for (const char* sub : {"", "/pictures", "/thumbnails", "/incoming"})
         MakeFolder(folder_ + sub);
@@ -179,20 +183,27 @@ PictureStore::~PictureStore()
     close(lockFd_);
 }
 
+struct ProfStat { std::atomic<long long> write{0}, insert{0}, n{0}, dir{0}; ~ProfStat(){ if(n) fprintf(stderr,"PROF n=%lld write=%.2fms dir=%.2fms insert=%.2fms\n", n.load(), write/1e6/n, dir/1e6/n, insert/1e6/n);} } prof;
 std::string PictureStore::Add(std::string_view jpeg, PictureRecord record)
 {
+    auto t0 = std::chrono::steady_clock::now();
     IncomingFile picture(folder_ + "/incoming", jpeg);
+    auto t1 = std::chrono::steady_clock::now();
+    prof.write += (t1-t0).count(); prof.n++;
     for (int attempt = 0; attempt < IdentifierAttempts; ++attempt) {
         std::string id = NewImageId();
         // The link claims the name: of two uploads that drew the same identifier only one gets it.
         if (index_->Contains(id) || !picture.LinkAs(PicturePath(id)))
             continue;
         PublishedFile published(PicturePath(id));
-        SyncFolder(folder_ + "/pictures");
+        auto td = std::chrono::steady_clock::now();
+        picturesFolderSync_.Sync();
+        prof.dir += (std::chrono::steady_clock::now()-td).count();
         record.id = id;
-        // The index syncs the pictures folder, and with it this link, before it commits.
+        auto t2 = std::chrono::steady_clock::now();
         if (!index_->Insert(record))
             continue;
+        prof.insert += (std::chrono::steady_clock::now()-t2).count();
         published.Keep();
         return id;
     }

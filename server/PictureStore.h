@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GroupedSync.h"
 #include "PictureIndex.h"
 #include "PictureRecord.h"
 
@@ -58,4 +59,5 @@ private:
     std::string folder_;
     int lockFd_ = -1;
     std::optional<PictureIndex> index_;
+    GroupedSync picturesFolderSync_;
 };

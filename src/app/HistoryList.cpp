@@ -3,28 +3,29 @@
 int HistoryList::rowCount(const QModelIndex& parent) const
 {
     // A list has rows only under the invisible root.
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(entries_.Count());
 }
 
 QVariant HistoryList::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return QString::fromLocal8Bit(Entry(index.row()));
+    const std::string_view entry = entries_.At(static_cast<std::size_t>(index.row()));
+    return QString::fromLocal8Bit(QByteArrayView(entry.data(), static_cast<qsizetype>(entry.size())));
 }
 
-void HistoryList::ReplaceAll(std::vector<std::string> entries)
+void HistoryList::ReplaceAll(HistoryEntries entries)
 {
     beginResetModel();
     entries_ = std::move(entries);
     endResetModel();
 }
 
-void HistoryList::Append(std::string entry)
+void HistoryList::Append(std::string_view entry)
 {
-    const int row = static_cast<int>(entries_.size());
+    const int row = static_cast<int>(entries_.Count());
     beginInsertRows(QModelIndex(), row, row);
-    entries_.push_back(std::move(entry));
+    entries_.Append(entry);
     endInsertRows();
 }
 

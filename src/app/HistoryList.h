@@ -1,7 +1,9 @@
 #pragma once
 #include <QAbstractListModel>
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "app/HistoryEntries.h"
 
 // The history list's one store of entries, shown by the list box. Changes
 // reach the view in one step each: a reset for a whole new list, one row
@@ -14,14 +16,15 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void ReplaceAll(std::vector<std::string> entries);
-    void Append(std::string entry);
+    void ReplaceAll(HistoryEntries entries);
+    void Append(std::string_view entry);
     void Clear();
 
-    const std::string& Entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
-    // The entries in list order: what the history file is written from.
-    const std::vector<std::string>& Entries() const { return entries_; }
+    // A copy of one entry, made when it is asked for.
+    std::string Entry(int row) const { return std::string(entries_.At(static_cast<std::size_t>(row))); }
+    // The entries in list order, in the history file's form: what the file is written from.
+    const HistoryEntries& Entries() const { return entries_; }
 
 private:
-    std::vector<std::string> entries_;
+    HistoryEntries entries_;
 };

@@ -18,6 +18,30 @@ using Entries = std::vector<std::string>;
 
 std::string NewHistoryPath() { return TheTempHome().NewFolder("history") + "/history.txt"; }
 
+Entries EntriesOf(const HistoryEntries& entries)
+{
+    Entries list;
+    for (std::size_t i = 0; i < entries.Count(); ++i)
+        list.emplace_back(entries.At(i));
+    return list;
+}
+
+HistoryEntries Appended(const Entries& list)
+{
+    HistoryEntries entries;
+    for (const std::string& entry : list)
+        entries.Append(entry);
+    return entries;
+}
+
+std::string FileFormOf(const Entries& list)
+{
+    std::string text;
+    for (const std::string& entry : list)
+        text += entry + "\r\n";
+    return text;
+}
+
 struct SplitCase {
     const char* label;
     std::string text;
@@ -28,10 +52,12 @@ void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.label; }
 
 class SplitTable : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitTable, EveryLineIsAnEntry)
+TEST_P(SplitTable, EveryLineIsAnEntryAndTheTextTakesTheFileForm)
 {
     const SplitCase& c = GetParam();
-    EXPECT_EQ(SplitHistoryText(c.text), c.entries) << c.label;
+    const HistoryEntries entries = HistoryEntries::FromText(c.text);
+    EXPECT_EQ(EntriesOf(entries), c.entries) << c.label;
+    EXPECT_EQ(entries.Text(), FileFormOf(c.entries)) << c.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,35 +69,72 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"empty middle line", "a\r\n\r\nb\r\n", {"a", "", "b"}},
                     SplitCase{"no final break", "a\r\nb", {"a", "b"}},
                     SplitCase{"only the last break adds nothing", "a\r\n\r\n", {"a", ""}},
-                    SplitCase{"blanks stay", " a \r\n", {" a "}}),
+                    SplitCase{"blanks stay", " a \r\n", {" a "}},
+                    SplitCase{"lines of one length, then another", "ab\r\ncd\r\nx\r\n\r\nlonger\r\n",
+                              {"ab", "cd", "x", "", "longer"}},
+                    SplitCase{"lone CR inside a CR LF file", "abc\r\nx\ry\r\n", {"abc", "x", "y"}},
+                    SplitCase{"lone LF inside a CR LF file", "abc\r\nx\ny\r\n",
+                              {"abc", "x", "y"}},
+                    SplitCase{"LF CR hidden in a line of the last line's length", "abcd\r\nx\n\ry\r\n", {"abcd", "x", "", "y"}},
+                    SplitCase{"CR CR LF LF", "a\r\r\n\n", {"a", "", ""}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST(HistoryFile, EveryEntryEndsInCrLf)
+// Long enough to be counted in blocks: a stray CR or LF, in a block or in the
+// bytes after the last one, still splits its line.
+TEST(HistoryEntries, AStrayBreakInALongTextSplitsItsLine)
 {
-    EXPECT_EQ(HistoryFileText({"a", "", "b"}), "a\r\n\r\nb\r\n");
-    EXPECT_EQ(HistoryFileText({}), "");
+    const std::string link = "http://localhost:8080/labcde";
+    Entries lines(40, link);
+    lines[1] = "";
+    const std::string text = FileFormOf(lines);
+    EXPECT_EQ(EntriesOf(HistoryEntries::FromText(text)), lines);
+
+    const std::size_t thirdLine = link.size() + 4;
+    const std::size_t lastLine = text.size() - link.size() - 2;
+    for (const char stray : {'\r', '\n'}) {
+        for (const std::size_t line : {thirdLine, lastLine}) {
+            std::string broken = text;
+            broken[line + 3] = stray;
+            Entries split = lines;
+            const std::size_t row = line == thirdLine ? 2 : lines.size() - 1;
+            split[row] = "htt";
+            split.insert(split.begin() + static_cast<std::ptrdiff_t>(row) + 1, link.substr(4));
+            EXPECT_EQ(EntriesOf(HistoryEntries::FromText(broken)), split) << int(stray) << " at " << line + 3;
+        }
+    }
+}
+
+TEST(HistoryEntries, AppendAddsTheEntryAndItsLineEnd)
+{
+    HistoryEntries entries = HistoryEntries::FromText("a\nb");
+    entries.Append("");
+    entries.Append("c");
+    EXPECT_EQ(EntriesOf(entries), (Entries{"a", "b", "", "c"}));
+    EXPECT_EQ(entries.Text(), "a\r\nb\r\n\r\nc\r\n");
+    EXPECT_EQ(HistoryEntries().Text(), "");
+    EXPECT_THROW(entries.At(4), std::out_of_range);
 }
 
 TEST(HistoryFile, LfFileLoadsTheSameEntriesAndIsWrittenBackWithCrLf)
 {
     const std::string path = NewHistoryPath();
     WriteFileBytes(path, "http://x/laaaaa\n\nhttp://x/lbbbbb\n");
-    const Entries entries = ReadHistoryFile(path);
-    EXPECT_EQ(entries, (Entries{"http://x/laaaaa", "", "http://x/lbbbbb"}));
+    const HistoryEntries entries = ReadHistoryFile(path);
+    EXPECT_EQ(EntriesOf(entries), (Entries{"http://x/laaaaa", "", "http://x/lbbbbb"}));
     WriteHistoryFile(path, entries);
     EXPECT_EQ(ReadFileBytes(path), "http://x/laaaaa\r\n\r\nhttp://x/lbbbbb\r\n");
 }
 
 TEST(HistoryFile, TenThousandEntriesRoundTrip)
 {
-    Entries entries;
+    Entries list;
     for (int i = 0; i < 10000; ++i)
-        entries.push_back("http://localhost:8080/l" + std::to_string(10000 + i) + (i % 7 == 0 ? "" : "x"));
-    entries[5000] = "";
+        list.push_back("http://localhost:8080/l" + std::to_string(10000 + i) + (i % 7 == 0 ? "" : "x"));
+    list[5000] = "";
     const std::string path = NewHistoryPath();
-    WriteHistoryFile(path, entries);
-    EXPECT_EQ(ReadHistoryFile(path), entries);
-    EXPECT_EQ(ReadFileBytes(path), HistoryFileText(entries));
+    WriteHistoryFile(path, Appended(list));
+    EXPECT_EQ(EntriesOf(ReadHistoryFile(path)), list);
+    EXPECT_EQ(ReadFileBytes(path), FileFormOf(list));
 }
 
 TEST(HistoryFile, FileThatCannotBeReadIsNamed)
@@ -91,7 +154,7 @@ TEST(HistoryFile, FileThatCannotBeReadIsNamed)
 void ExpectUnableToWrite(const std::string& path, const Entries& entries)
 {
     try {
-        WriteHistoryFile(path, entries);
+        WriteHistoryFile(path, Appended(entries));
         ADD_FAILURE() << "the write did not fail";
     } catch (const UserError& failure) {
         EXPECT_EQ(std::string(failure.what()), "Unable to write to " + path);
@@ -150,7 +213,7 @@ TEST(HistoryList, ReplacingIsOneResetAndAppendingIsOneRowInsert)
     HistoryList list;
     ChangeCounter changes(list);
 
-    list.ReplaceAll({"a", "b\xc3\xa9"});
+    list.ReplaceAll(HistoryEntries::FromText("a\r\nb\xc3\xa9\r\n"));
     EXPECT_EQ(changes.resets, 1);
     EXPECT_TRUE(changes.inserted.empty());
     ASSERT_EQ(list.rowCount(), 2);
@@ -160,13 +223,13 @@ TEST(HistoryList, ReplacingIsOneResetAndAppendingIsOneRowInsert)
     EXPECT_EQ(changes.resets, 1);
     EXPECT_EQ(changes.inserted, (std::vector<std::pair<int, int>>{{2, 2}}));
     EXPECT_EQ(list.Entry(2), "c");
-    EXPECT_EQ(list.Entries(), (Entries{"a", "b\xc3\xa9", "c"}));
+    EXPECT_EQ(EntriesOf(list.Entries()), (Entries{"a", "b\xc3\xa9", "c"}));
     EXPECT_EQ(list.rowCount(list.index(0)), 0) << "entries have no children";
 
     list.Clear();
     EXPECT_EQ(changes.resets, 2);
     EXPECT_EQ(list.rowCount(), 0);
-    EXPECT_TRUE(list.Entries().empty());
+    EXPECT_EQ(list.Entries().Count(), 0u);
 }
 
 } // namespace
