@@ -93,7 +93,7 @@ private:
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
-        return fsync(fd) == 0 ? 0 : errno;
+        return fdatasync(fd) == 0 ? 0 : errno;
     }
 
     void Remove()

@@ -15,8 +15,8 @@ struct LineBreakCounts {
 LineBreakCounts CountLineBreaks(std::string_view text)
 {
     // Fixed blocks summed in bytes let the compiler count many bytes per
-    // instruction; a block of 64 cannot overflow a byte's sum.
-    constexpr std::size_t Block = 64;
+    // instruction; a block of 192 cannot overflow a byte's sum.
+    constexpr std::size_t Block = 192;
     LineBreakCounts counts;
     std::size_t at = 0;
     for (; text.size() - at >= Block; at += Block) {
