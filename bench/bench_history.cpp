@@ -76,11 +76,15 @@ void LoadIntoList(benchmark::State& state)
     }
 }
 
+// The first addition after the load, which also finds the loaded text without
+// room to grow. Loading it again is not timed.
 void AppendAndWrite(benchmark::State& state)
 {
     HistoryList list;
-    list.ReplaceAll(ReadHistoryFile(TheFiles().Source()));
     for (auto _ : state) {
+        state.PauseTiming();
+        list.ReplaceAll(ReadHistoryFile(TheFiles().Source()));
+        state.ResumeTiming();
         list.Append(HistoryEntryFor("zZ9y8"));
         WriteHistoryFile(TheFiles().Target(), list.Entries());
     }

@@ -1,6 +1,3 @@
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include "PictureIndex.h"
 
 #include <sqlite3.h>
@@ -171,14 +168,9 @@ bool PictureIndex::Insert(const PictureRecord& record)
     return mine.inserted;
 }
 
-struct ProfB { std::atomic<long long> sync{0}, commit{0}, n{0}, items{0}; ~ProfB(){ if(n) fprintf(stderr,"PROF batches=%lld avgsize=%.2f dirsync=%.2fms commit=%.2fms\n", n.load(), double(items)/n, sync/1e6/n, commit/1e6/n);} } profb;
 void PictureIndex::CommitBatch(const std::vector<PendingInsert*>& batch)
 {
     try {
-        auto t0 = std::chrono::steady_clock::now();
-        auto t1 = std::chrono::steady_clock::now();
-        profb.sync += (t1-t0).count(); profb.n++; profb.items += batch.size();
-        struct X { std::chrono::steady_clock::time_point t; ~X(){ profb.commit += (std::chrono::steady_clock::now()-t).count(); } } x{t1};
         if (!Step(begin_))
             Fail(writer_, path_, "begin storing pictures");
         for (PendingInsert* pending : batch) {

@@ -1,6 +1,3 @@
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include "PictureStore.h"
 
 #include <cerrno>
@@ -93,6 +90,7 @@ private:
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
+        // For a new file this also writes the size and the block map that reading it back needs.
         return fdatasync(fd) == 0 ? 0 : errno;
     }
 
@@ -183,27 +181,19 @@ PictureStore::~PictureStore()
     close(lockFd_);
 }
 
-struct ProfStat { std::atomic<long long> write{0}, insert{0}, n{0}, dir{0}; ~ProfStat(){ if(n) fprintf(stderr,"PROF n=%lld write=%.2fms dir=%.2fms insert=%.2fms\n", n.load(), write/1e6/n, dir/1e6/n, insert/1e6/n);} } prof;
 std::string PictureStore::Add(std::string_view jpeg, PictureRecord record)
 {
-    auto t0 = std::chrono::steady_clock::now();
     IncomingFile picture(folder_ + "/incoming", jpeg);
-    auto t1 = std::chrono::steady_clock::now();
-    prof.write += (t1-t0).count(); prof.n++;
     for (int attempt = 0; attempt < IdentifierAttempts; ++attempt) {
         std::string id = NewImageId();
         // The link claims the name: of two uploads that drew the same identifier only one gets it.
         if (index_->Contains(id) || !picture.LinkAs(PicturePath(id)))
             continue;
         PublishedFile published(PicturePath(id));
-        auto td = std::chrono::steady_clock::now();
         picturesFolderSync_.Sync();
-        prof.dir += (std::chrono::steady_clock::now()-td).count();
         record.id = id;
-        auto t2 = std::chrono::steady_clock::now();
         if (!index_->Insert(record))
             continue;
-        prof.insert += (std::chrono::steady_clock::now()-t2).count();
         published.Keep();
         return id;
     }

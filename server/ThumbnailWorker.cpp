@@ -1,6 +1,8 @@
 #include "ThumbnailWorker.h"
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,8 +13,8 @@ namespace {
 // On Linux each thread has a nice value of its own.
 void YieldToRequests()
 {
-    constexpr int BackgroundNice = 10;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BackgroundNice);
+    sched_param parameters{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
 }
 
 } // namespace

@@ -84,6 +84,6 @@ HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::o
     record.kind = MessageValue("ITYPE", command);
     record.displayName = DisplayName(MessageValue("FILENAME", command));
     const std::string id = store_.Add(*image, std::move(record));
-    //thumbnails_.Request(id);
+    thumbnails_.Request(id);
     return Reply("<comm-xml><CMD>1001</CMD><RES>1</RES><IMAGEID>" + id + "</IMAGEID></comm-xml>");
 }

@@ -1,5 +1,7 @@
 #include "app/HistoryList.h"
 
+#include <utility>
+
 int HistoryList::rowCount(const QModelIndex& parent) const
 {
     // A list has rows only under the invisible root.
@@ -17,7 +19,9 @@ QVariant HistoryList::data(const QModelIndex& index, int role) const
 void HistoryList::ReplaceAll(HistoryEntries entries)
 {
     beginResetModel();
-    entries_ = std::move(entries);
+    // Swapped rather than move-assigned: a string assigned a short text keeps
+    // its old buffer, and the old entries' memory is to go with the argument.
+    std::swap(entries_, entries);
     endResetModel();
 }
 

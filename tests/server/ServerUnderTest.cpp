@@ -53,6 +53,8 @@ void ServerUnderTest::Stop()
     serving_.join();
 }
 
+bool ServerUnderTest::AwaitThumbnails() const { return server_->AwaitThumbnails(std::chrono::minutes(1)); }
+
 std::vector<std::string> ServerUnderTest::LogLines() const
 {
     std::lock_guard lock(logLock_);

@@ -29,6 +29,8 @@ public:
     std::unique_ptr<httplib::Client> Client() const;
     // Stops serving and waits until the requests in flight are answered.
     void Stop();
+    // Waits (a minute at most) until every stored picture has its thumbnail or failed to get one.
+    bool AwaitThumbnails() const;
     std::vector<std::string> LogLines() const;
 
 private:

@@ -8,7 +8,10 @@
 #include <set>
 #include <thread>
 
+#include "GroupedSync.h"
+#include "PictureStore.h"
 #include "ServerUnderTest.h"
+#include "ThumbnailWorker.h"
 #include "capture/JpegCodec.h"
 #include "globals/Globals.h"
 #include "platform/UserError.h"
@@ -80,6 +83,7 @@ TEST(ServerUpload, StoredPictureIsServedByteForByteAndNamedOnEveryPage)
     EXPECT_EQ(again->status, 304);
     EXPECT_TRUE(again->body.empty());
 
+    ASSERT_TRUE(server.AwaitThumbnails());
     const JpegHeader thumbnail = ReadJpegHeader(BodyOf(server, "/t/" + id + ".jpg"));
     EXPECT_EQ(thumbnail.width, 320);
     EXPECT_EQ(thumbnail.height, 240);
@@ -309,6 +313,7 @@ TEST(ServerStorage, RestartKeepsEveryPictureAndClearsWhatAnInterruptedUploadLeft
         EXPECT_EQ(BodyOf(restarted, "/l" + id).find("Not found"), std::string::npos);
     }
     BodyOf(restarted, "/i/Orph4.jpg", 404);
+    ASSERT_TRUE(restarted.AwaitThumbnails());
     EXPECT_TRUE(FilesIn(folder + "/incoming").empty());
     const auto pictures = FilesIn(folder + "/pictures");
     EXPECT_EQ(pictures.size(), 4u);
@@ -369,6 +374,164 @@ TEST(ServerStorage, ConcurrentUploadsGetDistinctIdentifiersAndAllAreServed)
     EXPECT_EQ(StoredRows(folder), Threads * EachThread);
     for (const auto& [id, jpeg] : stored)
         EXPECT_EQ(BodyOf(server, "/i/" + id + ".jpg"), jpeg) << id;
+}
+
+TEST(ServerStorage, EveryCallerWaitsForASyncThatBeganAfterItsCall)
+{
+    std::atomic<int> clock{0};
+    std::mutex lock;
+    std::vector<std::pair<int, int>> syncs; // when each began and ended
+    std::vector<std::pair<int, int>> calls; // when each was made and returned
+    GroupedSync grouped([&] {
+        const int began = ++clock;
+        std::this_thread::sleep_for(1ms); // long enough for other callers to arrive meanwhile
+        const int ended = ++clock;
+        std::lock_guard guard(lock);
+        syncs.emplace_back(began, ended);
+    });
+    constexpr int Threads = 8;
+    constexpr int EachThread = 20;
+    std::vector<std::thread> callers;
+    for (int t = 0; t < Threads; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < EachThread; ++i) {
+                const int made = ++clock;
+                grouped.Sync();
+                const int returned = ++clock;
+                std::lock_guard guard(lock);
+                calls.emplace_back(made, returned);
+            }
+        });
+    }
+    for (auto& caller : callers)
+        caller.join();
+
+    for (const auto& [made, returned] : calls) {
+        const bool covered = std::any_of(syncs.begin(), syncs.end(), [&](const auto& sync) {
+            return sync.first > made && sync.second < returned;
+        });
+        EXPECT_TRUE(covered) << "the call made at " << made << " returned at " << returned;
+    }
+    EXPECT_LT(syncs.size(), calls.size()) << "callers that arrive together share a sync";
+
+    int runs = 0;
+    GroupedSync failing([&] {
+        if (++runs == 1)
+            throw UserError("Cannot sync the folder: Input/output error");
+    });
+    EXPECT_THROW(failing.Sync(), UserError);
+    EXPECT_NO_THROW(failing.Sync());
+    EXPECT_EQ(runs, 2);
+}
+
+// --- Thumbnails ----------------------------------------------------------------------
+
+// A progressive JPEG whose header reads but whose second scan asks for an
+// impossible progression: the decoder gives up on it.
+std::string UndecodableJpeg()
+{
+    RgbImage image;
+    image.width = 200;
+    image.height = 150;
+    for (int i = 0; i < image.width * image.height; ++i)
+        image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(i), 90, 200});
+    std::string jpeg = EncodeJpeg(image, true);
+    const auto first = jpeg.find("\xFF\xDA");
+    const auto second = jpeg.find("\xFF\xDA", first + 2);
+    if (second == std::string::npos)
+        throw std::runtime_error("the encoder wrote one scan only");
+    // After the marker: the length (2 bytes), the component count, 2 bytes per component, then Ss and Se.
+    const std::size_t spectrum = second + 5 + 2 * static_cast<unsigned char>(jpeg[second + 4]);
+    jpeg[spectrum] = 63;
+    jpeg[spectrum + 1] = 0;
+    return jpeg;
+}
+
+TEST(ServerThumbnails, AThumbnailMissingAtStartIsMadeAgain)
+{
+    const std::string folder = NewDataFolder();
+    std::string id;
+    {
+        ServerUnderTest server(folder);
+        id = Upload(server, SolidJpeg(800, 600, 10, 20, 30));
+        ASSERT_TRUE(server.AwaitThumbnails());
+    }
+    // What a stop right after the reply leaves: the picture and its record, no thumbnail yet.
+    ASSERT_TRUE(std::filesystem::remove(folder + "/thumbnails/" + id + ".jpg"));
+
+    ServerUnderTest restarted(folder);
+    ASSERT_TRUE(restarted.AwaitThumbnails());
+    const auto thumbnail = restarted.Client()->Get("/t/" + id + ".jpg");
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->status, 200);
+    EXPECT_EQ(thumbnail->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    const JpegHeader header = ReadJpegHeader(thumbnail->body);
+    EXPECT_EQ(header.width, 320);
+    EXPECT_EQ(header.height, 240);
+}
+
+TEST(ServerThumbnails, ThePictureStandsInForAThumbnailThatDoesNotExist)
+{
+    ServerUnderTest server(NewDataFolder());
+    const std::string damaged = UndecodableJpeg();
+    // Only the header is read before the reply: the picture is stored as sent.
+    const std::string id = Upload(server, damaged, "/tmp/damaged.jpg");
+    ASSERT_TRUE(server.AwaitThumbnails());
+
+    const auto standIn = server.Client()->Get("/t/" + id + ".jpg");
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(standIn->status, 200);
+    EXPECT_EQ(standIn->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(standIn->body, damaged);
+    EXPECT_EQ(standIn->get_header_value("Cache-Control"), "no-cache") << "the thumbnail may replace it later";
+    EXPECT_FALSE(standIn->has_header("ETag"));
+    EXPECT_NE(BodyOf(server, "/").find("<img src=\"/t/" + id + ".jpg\""), std::string::npos);
+    const auto log = server.LogLines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const std::string& line) { return line.starts_with("no thumbnail for picture " + id); }),
+              1);
+
+    const std::string readable = Upload(server, SolidJpeg(640, 480, 0, 200, 0));
+    ASSERT_TRUE(server.AwaitThumbnails());
+    EXPECT_EQ(ReadJpegHeader(BodyOf(server, "/t/" + readable + ".jpg")).width, 320);
+}
+
+TEST(ServerThumbnails, PicturesThatFindTheQueueFullStillGetTheirThumbnails)
+{
+    const std::string folder = NewDataFolder();
+    PictureStore store(folder);
+    const auto addPicture = [&store](unsigned char shade) {
+        PictureRecord record;
+        record.width = 640;
+        record.height = 480;
+        record.kind = "PIC";
+        return store.Add(SolidJpeg(640, 480, shade, shade, 0), record);
+    };
+    std::vector<std::string> ids;
+    for (unsigned char shade : {10, 20, 30, 40})
+        ids.push_back(addPicture(shade));
+
+    std::mutex lock;
+    std::vector<std::string> log;
+    {
+        // Room for one: the look through the store at start overflows it at once.
+        ThumbnailWorker worker(
+            store,
+            [&](const std::string& line) {
+                std::lock_guard guard(lock);
+                log.push_back(line);
+            },
+            1);
+        for (unsigned char shade : {50, 60, 70, 80}) {
+            ids.push_back(addPicture(shade));
+            worker.Request(ids.back());
+        }
+        ASSERT_TRUE(worker.AwaitIdle(1min));
+    }
+    for (const std::string& id : ids)
+        EXPECT_TRUE(store.HasThumbnail(id)) << id;
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_TRUE(FilesIn(folder + "/incoming").empty());
 }
 
 // --- Share redirects -------------------------------------------------------------------

@@ -18,7 +18,8 @@
 
 // A real browser renders the pages: headless Chromium takes screenshots of the
 // picture page and the gallery, and the picture's colour must fill the area
-// the picture (or its thumbnail) takes. The screenshots stay in the test's
+// the picture (or its thumbnail, or the picture standing in for a thumbnail
+// not made yet) takes. The screenshots stay in the test's
 // working folder for a look.
 
 extern char** environ;
@@ -97,23 +98,31 @@ TEST(ServerInABrowser, PicturePageAndGalleryShowThePicture)
 {
     if (!ChromiumInstalled())
         GTEST_SKIP() << "chromium is not installed (scripts/test installs it)";
-    ServerUnderTest server(TheTempHome().NewFolder("server-data"));
+    const std::string folder = TheTempHome().NewFolder("server-data");
+    ServerUnderTest server(folder);
     const auto reply =
         PostUpload(*server.Client(), {UploadMessage("/tmp/magenta.jpg"), SolidJpeg(400, 300, Red, Green, Blue)});
     ASSERT_TRUE(reply);
     const std::string id = GetNodeVal("IMAGEID", reply->body);
     ASSERT_EQ(id.size(), 5u) << reply->body;
+    ASSERT_TRUE(server.AwaitThumbnails());
+    const std::string thumbnail = folder + "/thumbnails/" + id + ".jpg";
 
     struct Shot {
         std::string path;
         std::string file;
         int picturePixels; // the area the picture takes on that page
+        bool withoutThumbnail = false;
     };
     const std::vector<Shot> shots{
         {"/l" + id, "server-picture-page.png", 400 * 300},
         {"/", "server-gallery.png", 320 * 240},
+        {"/", "server-gallery-before-thumbnail.png", 320 * 240, true},
     };
     for (const Shot& shot : shots) {
+        if (shot.withoutThumbnail) {
+            ASSERT_TRUE(std::filesystem::remove(thumbnail));
+        }
         const std::string file = (std::filesystem::current_path() / shot.file).string();
         std::filesystem::remove(file);
         ASSERT_TRUE(Screenshot(server.SiteUrl() + shot.path, file)) << shot.path;
