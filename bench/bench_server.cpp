@@ -200,9 +200,9 @@ void BM_QuorbelServer(benchmark::State& state)
         state.counters["vs_floor"] = result.uploadsPerSecond / floorResult.uploadsPerSecond;
 }
 
-// Where the service's time goes beyond the floor's: the thumbnail of each
-// upload decodes the whole JPEG stream (libjpeg's scaled decoding saves the
-// inverse transforms, not the entropy decoding).
+// The work each upload leaves to the thumbnail worker: the thumbnail decodes
+// the whole JPEG stream (libjpeg's scaled decoding saves the inverse
+// transforms, not the entropy decoding).
 void BM_ThumbnailOfOneUpload(benchmark::State& state)
 {
     const JpegHeader header = ReadJpegHeader(Picture());

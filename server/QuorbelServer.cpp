@@ -88,8 +88,9 @@ std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 QuorbelServer::QuorbelServer(const ServerOptions& options, LogSink log, const ConnectionLimits& limits)
     : log_(std::move(log)), maxRequestBytes_(options.maxUploadMb * 1024 * 1024 + EnvelopeBytes),
-      store_(options.dataFolder), thumbnails_(store_, log_), http_(limits), port_(http_.Bind(options.listenHost, options.listenPort)),
-      siteUrl_(SiteUrlFor(options, port_)), router_(store_, siteUrl_, options.maxUploadMb),
+      store_(options.dataFolder), thumbnails_(store_, log_), http_(limits),
+      port_(http_.Bind(options.listenHost, options.listenPort)), siteUrl_(SiteUrlFor(options, port_)),
+      router_(store_, siteUrl_, options.maxUploadMb),
       upload_(store_, thumbnails_, UploadLimits{options.maxUploadMb * 1024 * 1024, options.latestClientId})
 {
     if (port_ <= 0)

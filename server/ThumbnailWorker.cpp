@@ -1,8 +1,6 @@
 #include "ThumbnailWorker.h"
 
 #include <algorithm>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,11 +8,13 @@
 
 namespace {
 
-// On Linux each thread has a nice value of its own.
+// When both want the processor, the requests get it first: an upload's reply
+// waits for nothing but its own storage. (On Linux a thread has a nice value of
+// its own.)
 void YieldToRequests()
 {
-    sched_param parameters{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters);
+    constexpr int BackgroundNice = 10;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BackgroundNice);
 }
 
 } // namespace

@@ -62,21 +62,20 @@ TEST_P(SplitTable, EveryLineIsAnEntryAndTheTextTakesTheFileForm)
 
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, SplitTable,
-    testing::Values(SplitCase{"CR LF", "a\r\nb\r\n", {"a", "b"}}, SplitCase{"LF", "a\nb\n", {"a", "b"}},
-                    SplitCase{"CR", "a\rb\r", {"a", "b"}}, SplitCase{"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-                    SplitCase{"LF then CR are two breaks", "a\n\rb", {"a", "", "b"}},
-                    SplitCase{"empty file", "", {}}, SplitCase{"one line break", "\r\n", {""}},
-                    SplitCase{"empty middle line", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-                    SplitCase{"no final break", "a\r\nb", {"a", "b"}},
-                    SplitCase{"only the last break adds nothing", "a\r\n\r\n", {"a", ""}},
-                    SplitCase{"blanks stay", " a \r\n", {" a "}},
-                    SplitCase{"lines of one length, then another", "ab\r\ncd\r\nx\r\n\r\nlonger\r\n",
-                              {"ab", "cd", "x", "", "longer"}},
-                    SplitCase{"lone CR inside a CR LF file", "abc\r\nx\ry\r\n", {"abc", "x", "y"}},
-                    SplitCase{"lone LF inside a CR LF file", "abc\r\nx\ny\r\n",
-                              {"abc", "x", "y"}},
-                    SplitCase{"LF CR hidden in a line of the last line's length", "abcd\r\nx\n\ry\r\n", {"abcd", "x", "", "y"}},
-                    SplitCase{"CR CR LF LF", "a\r\r\n\n", {"a", "", ""}}),
+    testing::Values(
+        SplitCase{"CR LF", "a\r\nb\r\n", {"a", "b"}}, SplitCase{"LF", "a\nb\n", {"a", "b"}},
+        SplitCase{"CR", "a\rb\r", {"a", "b"}}, SplitCase{"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        SplitCase{"LF then CR are two breaks", "a\n\rb", {"a", "", "b"}}, SplitCase{"empty file", "", {}},
+        SplitCase{"one line break", "\r\n", {""}}, SplitCase{"empty middle line", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        SplitCase{"no final break", "a\r\nb", {"a", "b"}},
+        SplitCase{"only the last break adds nothing", "a\r\n\r\n", {"a", ""}},
+        SplitCase{"blanks stay", " a \r\n", {" a "}},
+        SplitCase{
+            "lines of one length, then another", "ab\r\ncd\r\nx\r\n\r\nlonger\r\n", {"ab", "cd", "x", "", "longer"}},
+        SplitCase{"lone CR inside a CR LF file", "abc\r\nx\ry\r\n", {"abc", "x", "y"}},
+        SplitCase{"lone LF inside a CR LF file", "abc\r\nx\ny\r\n", {"abc", "x", "y"}},
+        SplitCase{"LF CR hidden in a line of the last line's length", "abcd\r\nx\n\ry\r\n", {"abcd", "x", "", "y"}},
+        SplitCase{"CR CR LF LF", "a\r\r\n\n", {"a", "", ""}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return "case" + std::to_string(info.index); });
 
 // Long enough to be counted in blocks: a stray CR or LF, in a block or in the

@@ -407,9 +407,8 @@ TEST(ServerStorage, EveryCallerWaitsForASyncThatBeganAfterItsCall)
         caller.join();
 
     for (const auto& [made, returned] : calls) {
-        const bool covered = std::any_of(syncs.begin(), syncs.end(), [&](const auto& sync) {
-            return sync.first > made && sync.second < returned;
-        });
+        const bool covered = std::any_of(syncs.begin(), syncs.end(),
+                                         [&](const auto& sync) { return sync.first > made && sync.second < returned; });
         EXPECT_TRUE(covered) << "the call made at " << made << " returned at " << returned;
     }
     EXPECT_LT(syncs.size(), calls.size()) << "callers that arrive together share a sync";
@@ -487,9 +486,10 @@ TEST(ServerThumbnails, ThePictureStandsInForAThumbnailThatDoesNotExist)
     EXPECT_FALSE(standIn->has_header("ETag"));
     EXPECT_NE(BodyOf(server, "/").find("<img src=\"/t/" + id + ".jpg\""), std::string::npos);
     const auto log = server.LogLines();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [&](const std::string& line) { return line.starts_with("no thumbnail for picture " + id); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [&](const std::string& line) { return line.starts_with("no thumbnail for picture " + id); }),
+        1);
 
     const std::string readable = Upload(server, SolidJpeg(640, 480, 0, 200, 0));
     ASSERT_TRUE(server.AwaitThumbnails());
