@@ -37,8 +37,8 @@ bool IsPlainValue(const std::string& value)
         return false;
     if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back())))
         return false;
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                        value.back() == value.front();
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
     return !quoted;
 }
 

@@ -84,9 +84,8 @@ public:
         Post(UploadPath, [this](const httplib::Request& request, httplib::Response& response) {
             const auto image = FormPart(request, "image");
             const std::int64_t before = store_->Count();
-            const HttpReply reply = request.is_multipart_form_data()
-                                        ? upload_->Handle(FormPart(request, "XML"), image)
-                                        : UploadRefusal(400, "not multipart");
+            const HttpReply reply = request.is_multipart_form_data() ? upload_->Handle(FormPart(request, "XML"), image)
+                                                                     : UploadRefusal(400, "not multipart");
             CheckReply(reply, *store_, before, image);
             Check(thumbnails_->AwaitIdle(std::chrono::seconds(10)), "the thumbnails are made");
             response.status = reply.status;

@@ -40,7 +40,7 @@ std::string CliUpload::PrepareCopy(const std::string& picture)
     DataFolder = DataFolderFrom(GetAppDataFolder());
     std::error_code ignored;
     std::filesystem::create_directories(DataFolder, ignored);
-    const std::string copy = DataFolder + FileNamePart(picture);
+    std::string copy = DataFolder + FileNamePart(picture);
     FitJpegToBox(picture, copy, FitWidth, FitHeight);
     return copy;
 }

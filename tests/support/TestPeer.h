@@ -53,9 +53,9 @@ public:
 
 // One request as the peer received it.
 struct PeerRequest {
-    std::string head;          // request line and header lines, up to and with the empty line
-    std::string body;          // the body bytes (empty when the peer keeps heads only)
-    std::uint64_t bodyLength;  // how many body bytes arrived
+    std::string head;         // request line and header lines, up to and with the empty line
+    std::string body;         // the body bytes (empty when the peer keeps heads only)
+    std::uint64_t bodyLength; // how many body bytes arrived
 
     std::string RequestLine() const;
     // The header lines, without their CR LF, in the order they came.
