@@ -1,11 +1,44 @@
 #pragma once
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include <QObject>
+
 #include "platform/UiDispatcher.h"
 
-// The dispatcher of the Qt application: a call becomes an event of the
-// application object, so the UI thread runs it from its main loop and from the
-// nested loop of any modal window that is open. Made after the QApplication;
-// a call from the UI thread itself runs at once.
+class UiCall;
+
+// The dispatcher of the Qt application: a call waits in a queue of its own and
+// an event of the dispatcher's receiver makes the UI thread run it, from its
+// main loop and from the nested loop of any modal window that is open. Made on
+// the UI thread, after the QApplication; a call from the UI thread itself runs
+// at once.
 class QtUiDispatcher : public UiDispatcher {
 public:
+    QtUiDispatcher();
+    ~QtUiDispatcher() override;
+
     bool RunAndWait(std::function<void()> task, std::stop_token stop) override;
+
+private:
+    // Lives on the UI thread; each of its events runs the calls that wait.
+    class Receiver : public QObject {
+    public:
+        explicit Receiver(QtUiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+
+    protected:
+        void customEvent(QEvent*) override { dispatcher_.RunPending(); }
+
+    private:
+        QtUiDispatcher& dispatcher_;
+    };
+
+    void RunPending();
+
+    // The calls pass through this queue, not through the event: the hand-over
+    // is then one that the program's own mutex orders.
+    std::mutex lock_;
+    std::deque<std::shared_ptr<UiCall>> calls_;
+    Receiver receiver_{*this};
 };

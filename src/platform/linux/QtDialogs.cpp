@@ -33,7 +33,7 @@ QMessageBox::StandardButtons ToQt(MessageButtons buttons)
 // "JPEG Image File (*.jpg, *.jpeg)|*.jpg;*.jpeg" -> "JPEG Image File (*.jpg *.jpeg)"
 QString ToQtFilter(const std::string& filter)
 {
-    const QString text = QString::fromLocal8Bit(filter);
+    QString text = QString::fromLocal8Bit(filter);
     const QStringList halves = text.split('|');
     if (halves.size() != 2)
         return text;

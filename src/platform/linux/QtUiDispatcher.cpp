@@ -1,10 +1,14 @@
 #include "platform/QtUiDispatcher.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
-#include <memory>
 
 #include "platform/UiCall.h"
+
+QtUiDispatcher::QtUiDispatcher() = default;
+
+QtUiDispatcher::~QtUiDispatcher() = default;
 
 bool QtUiDispatcher::RunAndWait(std::function<void()> task, std::stop_token stop)
 {
@@ -16,6 +20,21 @@ bool QtUiDispatcher::RunAndWait(std::function<void()> task, std::stop_token stop
         return true;
     }
     auto call = std::make_shared<UiCall>(std::move(task));
-    QMetaObject::invokeMethod(application, [call] { call->Run(); }, Qt::QueuedConnection);
+    {
+        std::lock_guard guard(lock_);
+        calls_.push_back(call);
+    }
+    QCoreApplication::postEvent(&receiver_, new QEvent(QEvent::User));
     return call->Wait(stop);
+}
+
+void QtUiDispatcher::RunPending()
+{
+    std::deque<std::shared_ptr<UiCall>> waiting;
+    {
+        std::lock_guard guard(lock_);
+        waiting.swap(calls_);
+    }
+    for (const auto& call : waiting)
+        call->Run();
 }
