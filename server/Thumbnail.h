@@ -2,12 +2,9 @@
 #include <string>
 #include <string_view>
 
-// The gallery's small pictures: fitted into a 320 x 240 box, never enlarged.
+#include "capture/PictureFit.h"
 
-struct PictureSize {
-    int width = 0;
-    int height = 0;
-};
+// The gallery's small pictures: fitted into a 320 x 240 box, never enlarged.
 
 inline constexpr PictureSize ThumbnailBox{320, 240};
 
