@@ -1,6 +1,7 @@
 // Fitting a picked photograph and turning a captured screen into a JPEG,
 // measured in one run against the codec floor (the JPEG library's own djpeg
 // and cjpeg) and against ImageMagick. Prints the medians and their ratios.
+#include "MedianReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -187,18 +188,6 @@ void BM_CjpegBmp(benchmark::State& state)
     Program(state, {Cjpeg, "-quality", "90", "-outfile", files.Out("cjpeg-screen.jpg"), files.screenBmp});
 }
 
-// Medians of the repetitions, in milliseconds, by benchmark name.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
 
 long StatusKilobytes(const std::string& field)
 {

@@ -1,6 +1,7 @@
 // The history of 100,000 entries: loading it into the list model, and one
 // addition with the whole file written after it, each against the floor of
 // the same bytes moved by plain buffered file I/O in the same run.
+#include "MedianReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -118,19 +119,6 @@ BENCHMARK(PlainRead)->Apply(Configure);
 BENCHMARK(AppendAndWrite)->Apply(Configure);
 BENCHMARK(PlainWrite)->Apply(Configure);
 
-// Keeps the medians for the ratios printed at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> medians;
-};
 
 void PrintRatio(const MedianReporter& reporter, const char* label, const char* measured, const char* floor)
 {

@@ -3,6 +3,7 @@
 // against the floor of the same request bytes written over a plain loopback
 // socket to the same peer. Also the growth of the peak resident memory while
 // the client sends: the file is streamed, so it must stay far below its size.
+#include "MedianReporter.h"
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -173,19 +174,6 @@ void Timing(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(BM_UploadThroughClient)->Apply(Timing);
 BENCHMARK(BM_PlainSocketFloor)->Apply(Timing);
 
-// Keeps the medians, to print the ratio after the runs.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> medians;
-};
 
 } // namespace
 

@@ -11,20 +11,12 @@
 #include "capture/JpegCodec.h"
 #include "platform/FileLock.h"
 #include "platform/UserError.h"
+#include "support/FailureOf.h"
 #include "support/FileBytes.h"
 #include "support/TempHome.h"
 
 namespace {
 
-std::string FailureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const UserError& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 void Put(std::string& bytes, std::size_t at, std::uint32_t value, int size = 4)
 {

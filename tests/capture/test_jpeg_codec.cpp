@@ -8,21 +8,11 @@
 #include "TestPictures.h"
 #include "capture/JpegCodec.h"
 #include "platform/UserError.h"
+#include "support/FailureOf.h"
 
 namespace {
 
 std::string JpegErrorText(int code) { return "JPEG error #" + std::to_string(code); }
-
-template <typename Action>
-std::string FailureOf(Action action)
-{
-    try {
-        action();
-    } catch (const UserError& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 TEST(JpegEncoding, WritesByTheRulesBaselineUnlessAskedForProgressive)
 {

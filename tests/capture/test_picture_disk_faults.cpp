@@ -11,21 +11,13 @@
 #include "capture/PictureFit.h"
 #include "platform/FileLock.h"
 #include "platform/UserError.h"
+#include "support/FailureOf.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 namespace {
 
-std::string FailureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const UserError& error) {
-        return error.what();
-    }
-    return "no failure";
-}
 
 std::set<std::string> NamesIn(const std::string& folder)
 {

@@ -8,6 +8,7 @@
 #include "capture/PictureFit.h"
 #include "platform/FileLock.h"
 #include "platform/UserError.h"
+#include "support/FailureOf.h"
 #include "support/FileBytes.h"
 #include "support/TempHome.h"
 
@@ -100,15 +101,6 @@ protected:
         return PictureFile(name, EncodeJpeg(GradientPicture(width, height), progressive));
     }
 
-    static std::string FailureOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const UserError& error) {
-            return error.what();
-        }
-        return "no failure";
-    }
 };
 
 TEST_F(FitJpegToBoxTest, WritesRealPicturesAtTheFittedSize)
