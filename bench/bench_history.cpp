@@ -119,7 +119,6 @@ BENCHMARK(PlainRead)->Apply(Configure);
 BENCHMARK(AppendAndWrite)->Apply(Configure);
 BENCHMARK(PlainWrite)->Apply(Configure);
 
-
 void PrintRatio(const MedianReporter& reporter, const char* label, const char* measured, const char* floor)
 {
     const auto time = reporter.medians.find(measured);

@@ -174,7 +174,6 @@ void Timing(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(BM_UploadThroughClient)->Apply(Timing);
 BENCHMARK(BM_PlainSocketFloor)->Apply(Timing);
 
-
 } // namespace
 
 int main(int argc, char** argv)

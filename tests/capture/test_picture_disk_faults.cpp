@@ -18,7 +18,6 @@
 
 namespace {
 
-
 std::set<std::string> NamesIn(const std::string& folder)
 {
     std::set<std::string> names;
