@@ -1,20 +1,21 @@
 #include "ThumbnailWorker.h"
 
 #include <algorithm>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include "Thumbnail.h"
+#include "platform/UserError.h"
 
 namespace {
 
-// When both want the processor, the requests get it first: an upload's reply
-// waits for nothing but its own storage. (On Linux a thread has a nice value of
-// its own.)
+// The thread runs only on a processor that nothing else wants, so the
+// requests never wait for a thumbnail: under a steady load the thumbnails
+// wait instead, and are made as soon as the load leaves room. (On Linux the
+// policy is the calling thread's own.)
 void YieldToRequests()
 {
-    constexpr int BackgroundNice = 10;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BackgroundNice);
+    sched_param none{};
+    sched_setscheduler(0, SCHED_IDLE, &none);
 }
 
 } // namespace
@@ -109,7 +110,7 @@ void ThumbnailWorker::MakeOne(const std::string& id)
         const auto record = store_.Find(id);
         const auto jpeg = store_.PictureBytes(id);
         if (!record || !jpeg)
-            return;
+            throw UserError(record ? "its file cannot be read" : "it has no record");
         store_.AddThumbnail(id, MakeThumbnail(*jpeg, {record->width, record->height}));
     } catch (const std::exception& failure) {
         log_("no thumbnail for picture " + id + ": " + failure.what());

@@ -14,7 +14,7 @@
 
 // Makes the gallery's thumbnails on a thread of its own, right after the
 // uploads are answered, so that no reply waits for a decode and an encode.
-// The thread yields the processor to the requests. Its queue holds at most
+// The thread takes only processor time the requests leave. Its queue holds at most
 // `capacity` pictures; when it overflows, and once at start (an upload was
 // answered, then the service stopped before its thumbnail was made), the
 // pictures without a thumbnail are found by a look through the store.

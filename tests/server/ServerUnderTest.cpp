@@ -173,7 +173,9 @@ void RawConnection::Send(std::string_view bytes)
     }
 }
 
-RawReply RawConnection::ReadUntilClosed(std::chrono::milliseconds limit)
+RawReply RawConnection::ReadUntilClosed(std::chrono::milliseconds limit) { return ReadUntil({}, limit); }
+
+RawReply RawConnection::ReadUntil(std::string_view marker, std::chrono::milliseconds limit)
 {
     RawReply reply;
     const auto giveUp = std::chrono::steady_clock::now() + limit;
@@ -190,6 +192,8 @@ RawReply RawConnection::ReadUntilClosed(std::chrono::milliseconds limit)
             return reply;
         }
         reply.bytes.append(buffer, static_cast<std::size_t>(got));
+        if (!marker.empty() && reply.bytes.find(marker) != std::string::npos)
+            return reply;
     }
 }
 

@@ -81,6 +81,8 @@ public:
     void Send(std::string_view bytes);
     // Reads until the server closes the connection or `limit` passes.
     RawReply ReadUntilClosed(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads until what came holds `marker`, the server closes the connection or `limit` passes.
+    RawReply ReadUntil(std::string_view marker, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
     int socket_ = -1;

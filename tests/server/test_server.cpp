@@ -534,6 +534,35 @@ TEST(ServerThumbnails, PicturesThatFindTheQueueFullStillGetTheirThumbnails)
     EXPECT_TRUE(FilesIn(folder + "/incoming").empty());
 }
 
+TEST(ServerThumbnails, APictureWithoutRecordOrFileIsLoggedAndLeftAlone)
+{
+    const std::string folder = NewDataFolder();
+    PictureStore store(folder);
+    PictureRecord record;
+    record.width = 640;
+    record.height = 480;
+    record.kind = "PIC";
+    const std::string fileGone = store.Add(SolidJpeg(640, 480, 9, 9, 9), record);
+    ASSERT_TRUE(std::filesystem::remove(folder + "/pictures/" + fileGone + ".jpg"));
+    const std::string neverStored = fileGone == "Zz9Zz" ? "Yy8Yy" : "Zz9Zz";
+
+    std::mutex lock;
+    std::vector<std::string> log;
+    {
+        ThumbnailWorker worker(store, [&](const std::string& line) {
+            std::lock_guard guard(lock);
+            log.push_back(line);
+        });
+        worker.Request(fileGone);
+        worker.Request(neverStored);
+        ASSERT_TRUE(worker.AwaitIdle(1min));
+    }
+    const std::vector<std::string> expected{"no thumbnail for picture " + fileGone + ": its file cannot be read",
+                                            "no thumbnail for picture " + neverStored + ": it has no record"};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(store.HasThumbnail(fileGone));
+}
+
 // --- Share redirects -------------------------------------------------------------------
 
 TEST(ServerShare, RedirectsToTheNetworksOwnAddressWithTheLinkAndTextEncoded)
@@ -670,6 +699,21 @@ TEST(ServerConnections, SlowOrOversizedHeadersCannotHoldTheOnlyWorker)
     EXPECT_EQ(after.Status(), 200);
 }
 
+// True once a connection to `port` is refused, within ten seconds.
+bool StopsListening(int port)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        try {
+            RawConnection probe(port);
+        } catch (const std::runtime_error&) {
+            return true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
 TEST(ServerConnections, StopFinishesTheUploadInFlight)
 {
     const std::string folder = NewDataFolder();
@@ -680,18 +724,20 @@ TEST(ServerConnections, StopFinishesTheUploadInFlight)
                              "\r\nContent-Disposition: form-data; name=\"image\"; filename=\"/tmp/late.jpg\"\r\n"
                              "Content-Type: image/jpeg\r\n\r\n" +
                              SolidJpeg(64, 48, 5, 5, 5) + "\r\n--" + boundary + "--\r\n";
-    const std::string request =
-        MultipartRequest("Content-Type: multipart/form-data; boundary=" + boundary + "\r\n", body);
+    // The server answers "100 Continue" once it holds the headers and is about to read the body.
+    const std::string request = MultipartRequest(
+        "Content-Type: multipart/form-data; boundary=" + boundary + "\r\nExpect: 100-continue\r\n", body);
+    const std::size_t headerEnd = request.find("\r\n\r\n") + 4;
 
     RawReply reply;
     std::future<void> stopping;
     {
         RawConnection connection(server.Port());
-        connection.Send(request.substr(0, request.size() / 2));
-        std::this_thread::sleep_for(200ms); // the server has begun reading it
+        connection.Send(request.substr(0, headerEnd));
+        ASSERT_EQ(connection.ReadUntil("\r\n\r\n").Status(), 100);
         stopping = std::async(std::launch::async, [&server] { server.Stop(); });
-        std::this_thread::sleep_for(200ms);
-        connection.Send(request.substr(request.size() / 2));
+        ASSERT_TRUE(StopsListening(server.Port()));
+        connection.Send(request.substr(headerEnd));
         reply = connection.ReadUntilClosed();
     }
     stopping.get();
@@ -699,7 +745,6 @@ TEST(ServerConnections, StopFinishesTheUploadInFlight)
     EXPECT_EQ(reply.Status(), 200);
     EXPECT_EQ(GetNodeVal("RES", reply.Body()), "1");
     EXPECT_EQ(StoredRows(folder), 1);
-    EXPECT_THROW(RawConnection{server.Port()}, std::runtime_error) << "no longer listening";
 }
 
 // --- Command line -----------------------------------------------------------------------
