@@ -18,6 +18,15 @@ bool CarriesBody(const httplib::Request& request)
            request.get_header_value("Content-Length").find_first_not_of('0') != std::string::npos;
 }
 
+// Address reuse lets the service start again while its old connections wind
+// down; unlike the library's default, no port sharing: a second service on the
+// same address must fail to start, not take half of the connections.
+void ReuseAddressOnly(socket_t socket)
+{
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 void MarkLastRequest(httplib::Request& request)
 {
     request.headers.erase("Connection");
@@ -48,6 +57,7 @@ BoundedHttpServer::BoundedHttpServer(const ConnectionLimits& limits) : limits_(l
 {
     const std::size_t workers = limits_.workerThreads;
     new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    set_socket_options(ReuseAddressOnly);
     set_keep_alive_max_count(limits_.requestsPerConnection);
     const auto idleSeconds = std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count();
     set_read_timeout(std::max<time_t>(1, idleSeconds));

@@ -714,6 +714,14 @@ bool StopsListening(int port)
     return false;
 }
 
+TEST(ServerConnections, ASecondServiceCannotTakeTheSamePort)
+{
+    ServerUnderTest first(NewDataFolder());
+    EXPECT_THROW(ServerUnderTest(NewDataFolder(), [&](ServerOptions& options) { options.listenPort = first.Port(); }),
+                 UserError);
+    EXPECT_EQ(first.Client()->Get("/")->status, 200);
+}
+
 TEST(ServerConnections, StopFinishesTheUploadInFlight)
 {
     const std::string folder = NewDataFolder();
