@@ -5,7 +5,10 @@
 // library that reads the same request and answers 200. Both are driven by the
 // same client code. The goal: the service reaches at least half the floor's
 // rate. The two alternate for three rounds and the medians are compared, so
-// that a slow moment of the machine does not decide the figure.
+// that a slow moment of the machine does not decide the figure. The service's
+// rounds keep their data until the end (about 2 GB each in the temporary
+// folder): removing thousands of files just before a round would slow the
+// file system's next allocations and charge that to the service.
 //
 // A last run keeps the service's data in memory (/dev/shm): against the same
 // floor it shows what the service's own work costs, without the disk syncs.
