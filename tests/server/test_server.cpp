@@ -496,41 +496,58 @@ TEST(ServerThumbnails, ThePictureStandsInForAThumbnailThatDoesNotExist)
     EXPECT_EQ(ReadJpegHeader(BodyOf(server, "/t/" + readable + ".jpg")).width, 320);
 }
 
+// A 640 x 480 picture of one shade, straight into the store.
+std::string AddSolidPicture(PictureStore& store, unsigned char shade)
+{
+    PictureRecord record;
+    record.width = 640;
+    record.height = 480;
+    record.kind = "PIC";
+    return store.Add(SolidJpeg(640, 480, shade, shade, 0), record);
+}
+
+// What a thumbnail worker logs, from its own thread.
+class WorkerLog {
+public:
+    ThumbnailWorker::LogSink Sink()
+    {
+        return [this](const std::string& line) {
+            std::lock_guard guard(lock_);
+            lines_.push_back(line);
+        };
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
 TEST(ServerThumbnails, PicturesThatFindTheQueueFullStillGetTheirThumbnails)
 {
     const std::string folder = NewDataFolder();
     PictureStore store(folder);
-    const auto addPicture = [&store](unsigned char shade) {
-        PictureRecord record;
-        record.width = 640;
-        record.height = 480;
-        record.kind = "PIC";
-        return store.Add(SolidJpeg(640, 480, shade, shade, 0), record);
-    };
     std::vector<std::string> ids;
     for (unsigned char shade : {10, 20, 30, 40})
-        ids.push_back(addPicture(shade));
+        ids.push_back(AddSolidPicture(store, shade));
 
-    std::mutex lock;
-    std::vector<std::string> log;
+    WorkerLog log;
     {
         // Room for one: the look through the store at start overflows it at once.
-        ThumbnailWorker worker(
-            store,
-            [&](const std::string& line) {
-                std::lock_guard guard(lock);
-                log.push_back(line);
-            },
-            1);
+        ThumbnailWorker worker(store, log.Sink(), 1);
         for (unsigned char shade : {50, 60, 70, 80}) {
-            ids.push_back(addPicture(shade));
+            ids.push_back(AddSolidPicture(store, shade));
             worker.Request(ids.back());
         }
         ASSERT_TRUE(worker.AwaitIdle(1min));
     }
     for (const std::string& id : ids)
         EXPECT_TRUE(store.HasThumbnail(id)) << id;
-    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
     EXPECT_TRUE(FilesIn(folder + "/incoming").empty());
 }
 
@@ -538,28 +555,20 @@ TEST(ServerThumbnails, APictureWithoutRecordOrFileIsLoggedAndLeftAlone)
 {
     const std::string folder = NewDataFolder();
     PictureStore store(folder);
-    PictureRecord record;
-    record.width = 640;
-    record.height = 480;
-    record.kind = "PIC";
-    const std::string fileGone = store.Add(SolidJpeg(640, 480, 9, 9, 9), record);
+    const std::string fileGone = AddSolidPicture(store, 9);
     ASSERT_TRUE(std::filesystem::remove(folder + "/pictures/" + fileGone + ".jpg"));
     const std::string neverStored = fileGone == "Zz9Zz" ? "Yy8Yy" : "Zz9Zz";
 
-    std::mutex lock;
-    std::vector<std::string> log;
+    WorkerLog log;
     {
-        ThumbnailWorker worker(store, [&](const std::string& line) {
-            std::lock_guard guard(lock);
-            log.push_back(line);
-        });
+        ThumbnailWorker worker(store, log.Sink());
         worker.Request(fileGone);
         worker.Request(neverStored);
         ASSERT_TRUE(worker.AwaitIdle(1min));
     }
     const std::vector<std::string> expected{"no thumbnail for picture " + fileGone + ": its file cannot be read",
                                             "no thumbnail for picture " + neverStored + ": it has no record"};
-    EXPECT_EQ(log, expected);
+    EXPECT_EQ(log.Lines(), expected);
     EXPECT_FALSE(store.HasThumbnail(fileGone));
 }
 
