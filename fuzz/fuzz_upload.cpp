@@ -1,7 +1,7 @@
-// The service's upload handler: a multipart body as the HTTP library parses it
-// from a request, the form fields "XML" and "image" handed to UploadEndpoint as
-// the service hands them. Input: the body of a multipart request whose
-// boundary is "QuorbelFuzzBoundary".
+// The service's upload handler: a multipart body read from a request by the
+// HTTP library, its form fields "XML" and "image" received (ReceiveUpload) and
+// handed to UploadEndpoint as the service does. Input: the body of a multipart
+// request whose boundary is "QuorbelFuzzBoundary".
 //
 // The service's own routing (QuorbelServer) is reached only through a socket,
 // so the library's server is driven here through a stream in memory.
@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "FuzzSupport.h"
+#include "ReceivedUpload.h"
 #include "UploadEndpoint.h"
 
 namespace {
@@ -52,12 +53,6 @@ private:
     std::string_view request_;
 };
 
-std::optional<std::string_view> FormPart(const httplib::Request& request, const std::string& name)
-{
-    const auto part = request.files.find(name);
-    return part == request.files.end() ? std::nullopt : std::optional<std::string_view>(part->second.content);
-}
-
 // The stored picture is the one that was sent, and a refusal stores nothing.
 void CheckReply(const HttpReply& reply, PictureStore& store, std::int64_t countBefore,
                 std::optional<std::string_view> image)
@@ -81,11 +76,17 @@ public:
     UploadHarness()
     {
         Renew();
-        Post(UploadPath, [this](const httplib::Request& request, httplib::Response& response) {
-            const auto image = FormPart(request, "image");
+        Post(UploadPath, [this](const httplib::Request& request, httplib::Response& response,
+                                const httplib::ContentReader& reader) {
+            ReceivedUpload upload;
+            if (!request.is_multipart_form_data() || !ReceiveUpload(reader, store_->IncomingFolder(), upload)) {
+                response.status = 400;
+                return;
+            }
+            const std::optional<std::string> image =
+                upload.image ? std::optional<std::string>(upload.image->Head(MaxInput)) : std::nullopt;
             const std::int64_t before = store_->Count();
-            const HttpReply reply = request.is_multipart_form_data() ? upload_->Handle(FormPart(request, "XML"), image)
-                                                                     : UploadRefusal(400, "not multipart");
+            const HttpReply reply = upload_->Handle(upload.message, upload.image ? &*upload.image : nullptr);
             CheckReply(reply, *store_, before, image);
             Check(thumbnails_->AwaitIdle(std::chrono::seconds(10)), "the thumbnails are made");
             response.status = reply.status;
@@ -104,6 +105,7 @@ public:
         MemoryStream stream(request);
         bool closed = false;
         process_request(stream, true, closed, [](httplib::Request&) {});
+        Check(std::filesystem::is_empty(store_->IncomingFolder()), "nothing is left in the incoming folder");
     }
 
 private:

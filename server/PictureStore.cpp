@@ -1,7 +1,6 @@
 #include "PictureStore.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "FileFailure.h"
 #include "ImageId.h"
 #include "platform/UserError.h"
 
@@ -18,13 +18,6 @@ namespace {
 
 // Enough tries that running out means the identifier space is nearly full.
 constexpr int IdentifierAttempts = 64;
-
-std::string SystemReason(int error) { return std::strerror(error); }
-
-[[noreturn]] void FailOn(const std::string& what, const std::string& path, int error)
-{
-    throw UserError("Cannot " + what + " " + path + ": " + SystemReason(error));
-}
 
 void SyncFolder(const std::string& folder)
 {
@@ -37,72 +30,6 @@ void SyncFolder(const std::string& folder)
     if (synced != 0)
         FailOn("sync the folder", folder, error);
 }
-
-// A file in the incoming folder that holds one upload's bytes, synced to the
-// disk; it is removed when it goes out of scope, whatever became of it.
-class IncomingFile {
-public:
-    IncomingFile(const std::string& folder, std::string_view bytes) : path_(folder + "/upload-XXXXXX")
-    {
-        const int fd = mkostemp(path_.data(), O_CLOEXEC);
-        if (fd < 0)
-            FailOn("create the file", path_, errno);
-        const int error = WriteAndSync(fd, bytes);
-        if (close(fd) != 0 && error == 0) {
-            Remove();
-            FailOn("write the file", path_, errno);
-        }
-        if (error != 0) {
-            Remove();
-            FailOn("write the file", path_, error);
-        }
-    }
-    ~IncomingFile() { Remove(); }
-    IncomingFile(const IncomingFile&) = delete;
-    IncomingFile& operator=(const IncomingFile&) = delete;
-
-    // Gives the file a second name, unless that name exists: then false.
-    bool LinkAs(const std::string& target) const
-    {
-        if (link(path_.c_str(), target.c_str()) == 0)
-            return true;
-        if (errno == EEXIST)
-            return false;
-        FailOn("store the file", target, errno);
-    }
-
-    void RenameTo(const std::string& target)
-    {
-        if (rename(path_.c_str(), target.c_str()) != 0)
-            FailOn("store the file", target, errno);
-        path_.clear();
-    }
-
-private:
-    static int WriteAndSync(int fd, std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t written = write(fd, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        // For a new file this also writes the size and the block map that reading it back needs.
-        return fdatasync(fd) == 0 ? 0 : errno;
-    }
-
-    void Remove()
-    {
-        if (!path_.empty())
-            unlink(path_.c_str());
-        path_.clear();
-    }
-
-    std::string path_;
-};
 
 // Removes a picture's file again unless its record was committed.
 class PublishedFile {
@@ -181,9 +108,11 @@ PictureStore::~PictureStore()
     close(lockFd_);
 }
 
-std::string PictureStore::Add(std::string_view jpeg, PictureRecord record)
+std::string PictureStore::IncomingFolder() const { return folder_ + "/incoming"; }
+
+std::string PictureStore::Add(IncomingFile& picture, PictureRecord record)
 {
-    IncomingFile picture(folder_ + "/incoming", jpeg);
+    picture.Finish();
     for (int attempt = 0; attempt < IdentifierAttempts; ++attempt) {
         std::string id = NewImageId();
         // The link claims the name: of two uploads that drew the same identifier only one gets it.
@@ -206,7 +135,9 @@ void PictureStore::AddThumbnail(const std::string& id, std::string_view thumbnai
 {
     if (!IsImageId(id))
         throw UserError("Not a picture identifier: " + id);
-    IncomingFile file(folder_ + "/incoming", thumbnail);
+    IncomingFile file(IncomingFolder());
+    file.Append(thumbnail);
+    file.Finish();
     file.RenameTo(ThumbnailPath(id));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GroupedSync.h"
+#include "IncomingFile.h"
 #include "PictureIndex.h"
 #include "PictureRecord.h"
 
@@ -33,9 +34,11 @@ public:
     PictureStore(const PictureStore&) = delete;
     PictureStore& operator=(const PictureStore&) = delete;
 
-    // Stores a picture under a new identifier and returns it once its record is
-    // committed. `record` supplies everything but the identifier.
-    std::string Add(std::string_view jpeg, PictureRecord record);
+    // Where an upload is received (see IncomingFile) before it is added.
+    std::string IncomingFolder() const;
+    // Stores a received picture under a new identifier and returns it once its
+    // record is committed. `record` supplies everything but the identifier.
+    std::string Add(IncomingFile& picture, PictureRecord record);
     // Gives a stored picture its thumbnail, replacing any it had.
     void AddThumbnail(const std::string& id, std::string_view thumbnail);
 

@@ -1,10 +1,12 @@
 #include "QuorbelServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
 
 #include "AccessLog.h"
+#include "ReceivedUpload.h"
 #include "SitePages.h"
 #include "platform/UserError.h"
 
@@ -43,17 +45,6 @@ void Send(HttpReply reply, httplib::Response& response)
         response.body = std::move(reply.body);
         ReplaceHeader(response, "Content-Type", reply.contentType);
     }
-}
-
-const std::string* FormPart(const httplib::Request& request, const std::string& name)
-{
-    const auto part = request.files.find(name);
-    return part == request.files.end() ? nullptr : &part->second.content;
-}
-
-std::optional<std::string_view> ViewOf(const std::string* text)
-{
-    return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
 
 std::string SiteUrlFor(const ServerOptions& options, int port)
@@ -104,9 +95,8 @@ void QuorbelServer::InstallHandlers()
     http_.set_payload_max_length(maxRequestBytes_);
     http_.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) { return Route(request, response); });
-    http_.Post(UploadPath, [this](const httplib::Request& request, httplib::Response& response) {
-        AnswerUpload(request, response);
-    });
+    http_.Post(UploadPath, [this](const httplib::Request& request, httplib::Response& response,
+                                  const httplib::ContentReader& reader) { AnswerUpload(request, response, reader); });
     http_.set_error_handler(
         [this](const httplib::Request& request, httplib::Response& response) { FillErrorBody(request, response); });
     http_.set_exception_handler(
@@ -159,13 +149,20 @@ httplib::Server::HandlerResponse QuorbelServer::Route(const httplib::Request& re
     return Result::Handled;
 }
 
-void QuorbelServer::AnswerUpload(const httplib::Request& request, httplib::Response& response)
+void QuorbelServer::AnswerUpload(const httplib::Request& request, httplib::Response& response,
+                                 const httplib::ContentReader& reader)
 {
     if (!request.is_multipart_form_data()) {
         Send(UploadRefusal(400, "the upload is not multipart form data"), response);
         return;
     }
-    Send(upload_.Handle(ViewOf(FormPart(request, "XML")), ViewOf(FormPart(request, "image"))), response);
+    ReceivedUpload upload;
+    if (!ReceiveUpload(reader, store_.IncomingFolder(), upload)) {
+        // FillErrorBody gives the library's status its text.
+        response.status = std::max(response.status, 400);
+        return;
+    }
+    Send(upload_.Handle(upload.message, upload.image ? &*upload.image : nullptr), response);
 }
 
 // Replies the library makes on its own (a malformed request, a body too

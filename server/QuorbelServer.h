@@ -36,7 +36,8 @@ public:
 
 private:
     void InstallHandlers();
-    void AnswerUpload(const httplib::Request& request, httplib::Response& response);
+    void AnswerUpload(const httplib::Request& request, httplib::Response& response,
+                      const httplib::ContentReader& reader);
     httplib::Server::HandlerResponse Route(const httplib::Request& request, httplib::Response& response);
     void FillErrorBody(const httplib::Request& request, httplib::Response& response);
 

@@ -48,7 +48,7 @@ UploadEndpoint::UploadEndpoint(PictureStore& store, ThumbnailWorker& thumbnails,
 {
 }
 
-HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::optional<std::string_view> image)
+HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, IncomingFile* image)
 {
     if (!message)
         return UploadRefusal(400, "the request has no XML part");
@@ -64,12 +64,13 @@ HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::o
     }
     if (!image)
         return UploadRefusal(400, "the request has no image part");
-    if (image->size() > limits_.maxPictureBytes)
+    if (image->Size() > limits_.maxPictureBytes)
         return UploadRefusal(413, "the picture is larger than the service takes");
 
+    const std::string head = image->Head(MaxJpegHeaderBytes);
     JpegHeader header;
     try {
-        header = ReadJpegHeader(*image);
+        header = ReadJpegHeader(head);
     } catch (const UserError& failure) {
         return UploadRefusal(415, "the picture is not a JPEG that can be read (" + std::string(failure.what()) + ")");
     }
@@ -78,7 +79,7 @@ HttpReply UploadEndpoint::Handle(std::optional<std::string_view> message, std::o
 
     PictureRecord record;
     record.createdAt = static_cast<std::int64_t>(std::time(nullptr));
-    record.size = static_cast<std::int64_t>(image->size());
+    record.size = static_cast<std::int64_t>(image->Size());
     record.width = header.width;
     record.height = header.height;
     record.kind = MessageValue("ITYPE", command);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -17,6 +18,10 @@ struct UploadLimits {
 // most, and this keeps that decode within a few megabytes.
 inline constexpr std::uint64_t MaxPicturePixels = 100'000'000;
 
+// How much of a picture its JPEG header (up to the first scan) may take: the
+// header is read from a copy of the picture's beginning, not from all of it.
+inline constexpr std::size_t MaxJpegHeaderBytes = std::size_t{4} * 1024 * 1024;
+
 // The upload command (CMD 1001) as the client sends it: the form fields "XML"
 // (the command message, read with the tag reader) and "image" (the JPEG).
 // A stored picture is answered with RES 1 and its IMAGEID; its thumbnail is
@@ -27,7 +32,8 @@ class UploadEndpoint {
 public:
     UploadEndpoint(PictureStore& store, ThumbnailWorker& thumbnails, UploadLimits limits);
 
-    HttpReply Handle(std::optional<std::string_view> message, std::optional<std::string_view> image);
+    // `image` is the received picture, or null when the upload had none.
+    HttpReply Handle(std::optional<std::string_view> message, IncomingFile* image);
 
 private:
     PictureStore& store_;

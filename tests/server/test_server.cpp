@@ -12,6 +12,7 @@
 #include "PictureStore.h"
 #include "ServerUnderTest.h"
 #include "ThumbnailWorker.h"
+#include "UploadEndpoint.h"
 #include "capture/JpegCodec.h"
 #include "globals/Globals.h"
 #include "platform/UserError.h"
@@ -285,7 +286,63 @@ TEST(ServerUpload, RefusesBadInputWithAnErrorAndStoresNothing)
     EXPECT_EQ(StoredRows(folder), 1);
 }
 
+// The JPEG with `bytes` of application data (APP15 segments) between its start and its frame.
+std::string WithApplicationData(const std::string& jpeg, std::size_t bytes)
+{
+    constexpr std::size_t MostPerSegment = 65533;
+    std::string segments;
+    while (bytes > 0) {
+        const std::size_t payload = std::min(bytes, MostPerSegment);
+        const std::size_t length = payload + 2;
+        segments += "\xFF\xEF";
+        segments += static_cast<char>(length >> 8);
+        segments += static_cast<char>(length & 0xFF);
+        segments.append(payload, 'a');
+        bytes -= payload;
+    }
+    return jpeg.substr(0, 2) + segments + jpeg.substr(2);
+}
+
+TEST(ServerUpload, TheJpegHeaderIsReadWithinItsLimitOnly)
+{
+    ServerUnderTest server(NewDataFolder());
+    const std::string jpeg = SolidJpeg(64, 48, 10, 200, 10);
+    EXPECT_FALSE(Upload(server, WithApplicationData(jpeg, std::size_t{1} << 20)).empty())
+        << "a megabyte of metadata is taken";
+    const auto [status, body] =
+        ByParts(server, {UploadMessage("/tmp/pic.jpg"), WithApplicationData(jpeg, MaxJpegHeaderBytes)});
+    EXPECT_EQ(status, 415) << body;
+}
+
 // --- Storage ------------------------------------------------------------------------
+
+TEST(ServerStorage, AReceivedFileHoldsEveryByteAppendedWhateverThePieces)
+{
+    const std::string folder = NewDataFolder();
+    std::mt19937 random(3);
+    // Around the blocks the file is written in (128 KiB), and a picture's size.
+    for (const std::size_t size : {0u, 1u, 131071u, 131072u, 131073u, 307200u}) {
+        std::string bytes(size, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        for (const std::size_t piece : {std::size_t{1000}, std::size_t{4096}, std::size_t{200000}}) {
+            {
+                IncomingFile file(folder);
+                for (std::size_t at = 0; at < size; at += piece)
+                    file.Append(std::string_view(bytes).substr(at, piece));
+                EXPECT_EQ(file.Size(), size);
+                EXPECT_TRUE(file.Head(size) == bytes) << size << " in pieces of " << piece;
+                EXPECT_TRUE(file.Head(1000) == bytes.substr(0, 1000)) << size << " in pieces of " << piece;
+                file.Finish();
+                ASSERT_TRUE(file.LinkAs(folder + "/kept.jpg"));
+                EXPECT_FALSE(file.LinkAs(folder + "/kept.jpg")) << "a taken name is refused";
+            }
+            EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"kept.jpg"}) << "the temporary name went";
+            EXPECT_TRUE(ReadFileBytes(folder + "/kept.jpg") == bytes) << size << " in pieces of " << piece;
+            std::filesystem::remove(folder + "/kept.jpg");
+        }
+    }
+}
 
 TEST(ServerStorage, RestartKeepsEveryPictureAndClearsWhatAnInterruptedUploadLeft)
 {
@@ -503,7 +560,9 @@ std::string AddSolidPicture(PictureStore& store, unsigned char shade)
     record.width = 640;
     record.height = 480;
     record.kind = "PIC";
-    return store.Add(SolidJpeg(640, 480, shade, shade, 0), record);
+    IncomingFile picture(store.IncomingFolder());
+    picture.Append(SolidJpeg(640, 480, shade, shade, 0));
+    return store.Add(picture, record);
 }
 
 // What a thumbnail worker logs, from its own thread.
