@@ -6,46 +6,9 @@
 #include "globals/ServiceAddress.h"
 #include "share/ShareLinks.h"
 #include "share/UrlEncode.h"
+#include "support/StrictUrlDecode.h"
 
 namespace {
-
-int HexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1; // lower-case digits are not what the encoder writes
-}
-
-bool IsUnreserved(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-// Decodes an encoded value; nothing when it holds a character the encoder does not write.
-std::optional<std::string> Decode(std::string_view encoded)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            if (!IsUnreserved(encoded[i]))
-                return std::nullopt;
-            decoded += encoded[i];
-            continue;
-        }
-        if (i + 2 >= encoded.size())
-            return std::nullopt;
-        const int high = HexValue(encoded[i + 1]);
-        const int low = HexValue(encoded[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return decoded;
-}
 
 // The value of `name` in the address's query, undecoded.
 std::string_view QueryValue(std::string_view address, const std::string& name)
@@ -64,7 +27,7 @@ std::string_view QueryValue(std::string_view address, const std::string& name)
 
 void CheckCarries(std::string_view address, const std::string& name, const std::string& value)
 {
-    const auto decoded = Decode(QueryValue(address, name));
+    const auto decoded = StrictUrlDecode(QueryValue(address, name));
     Check(decoded.has_value(), "a query value holds only unreserved characters and %HH");
     Check(*decoded == value, "the query value decodes to the text put in");
 }
@@ -75,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::string_view input = AsText(data, size);
     const std::string text(input);
-    const auto decoded = Decode(UrlEncode(text));
+    const auto decoded = StrictUrlDecode(UrlEncode(text));
     Check(decoded.has_value() && *decoded == text, "decoding the encoded text gives it back");
 
     CheckCarries(ShareMailAddress(text), "body", text);

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "share/UrlEncode.h"
+#include "support/StrictUrlDecode.h"
 
 namespace {
 
@@ -34,39 +35,6 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"zero byte and the highest byte", std::string("\0\xFF", 2), "%00%FF"}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return "case" + std::to_string(info.index); });
 
-int HexValue(char digit)
-{
-    if (digit >= '0' && digit <= '9')
-        return digit - '0';
-    if (digit >= 'A' && digit <= 'F')
-        return digit - 'A' + 10;
-    return -1; // lower-case hex is not what the encoder writes
-}
-
-bool IsUnreserved(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-// A strict decoder: nothing but unreserved characters and %XX with upper-case hex.
-std::optional<std::string> StrictDecode(const std::string& encoded)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (IsUnreserved(encoded[i])) {
-            decoded += encoded[i];
-            continue;
-        }
-        if (encoded[i] != '%' || i + 2 >= encoded.size() || HexValue(encoded[i + 1]) < 0 ||
-            HexValue(encoded[i + 2]) < 0)
-            return std::nullopt;
-        decoded += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
-        i += 2;
-    }
-    return decoded;
-}
-
 TEST(UrlEncodeProperty, DecodingGivesBackTheInputForRandomBytes)
 {
     std::mt19937 random(20100901);
@@ -77,7 +45,7 @@ TEST(UrlEncodeProperty, DecodingGivesBackTheInputForRandomBytes)
         for (char& c : input)
             c = static_cast<char>(byte(random));
         const std::string encoded = UrlEncode(input);
-        const std::optional<std::string> decoded = StrictDecode(encoded);
+        const std::optional<std::string> decoded = StrictUrlDecode(encoded);
         ASSERT_TRUE(decoded.has_value()) << "not strictly encoded: " << encoded;
         ASSERT_EQ(*decoded, input) << "round " << round;
     }
