@@ -4,31 +4,12 @@
 
 bool PlainUiDispatcher::RunAndWait(std::function<void()> task, std::stop_token stop)
 {
-    auto call = std::make_shared<UiCall>(std::move(task));
-    {
-        std::lock_guard guard(lock_);
-        calls_.push_back(call);
-    }
-    arrived_.notify_all();
-    return call->Wait(stop);
+    return calls_.Add(std::move(task))->Wait(stop);
 }
 
-void PlainUiDispatcher::RunPending()
-{
-    std::deque<std::shared_ptr<UiCall>> waiting;
-    {
-        std::lock_guard guard(lock_);
-        waiting.swap(calls_);
-    }
-    for (const auto& call : waiting)
-        call->Run();
-}
+void PlainUiDispatcher::RunPending() { calls_.RunAll(); }
 
-bool PlainUiDispatcher::WaitForCall(std::chrono::milliseconds limit)
-{
-    std::unique_lock guard(lock_);
-    return arrived_.wait_for(guard, limit, [this] { return !calls_.empty(); });
-}
+bool PlainUiDispatcher::WaitForCall(std::chrono::milliseconds limit) { return calls_.AwaitCall(limit); }
 
 bool PlainUiDispatcher::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {

@@ -1,13 +1,9 @@
 #pragma once
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
+#include <functional>
 
+#include "platform/UiCallQueue.h"
 #include "platform/UiDispatcher.h"
-
-class UiCall;
 
 // The dispatcher of a program without an event loop (the command-line tool, plain
 // tests): the thread that owns it is the "UI thread" and runs the calls that
@@ -24,7 +20,5 @@ public:
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::deque<std::shared_ptr<UiCall>> calls_;
+    UiCallQueue calls_;
 };

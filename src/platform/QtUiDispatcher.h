@@ -1,13 +1,8 @@
 #pragma once
-#include <deque>
-#include <memory>
-#include <mutex>
-
 #include <QObject>
 
+#include "platform/UiCallQueue.h"
 #include "platform/UiDispatcher.h"
-
-class UiCall;
 
 // The dispatcher of the Qt application: a call waits in a queue of its own and
 // an event of the dispatcher's receiver makes the UI thread run it, from its
@@ -28,17 +23,14 @@ private:
         explicit Receiver(QtUiDispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
     protected:
-        void customEvent(QEvent*) override { dispatcher_.RunPending(); }
+        void customEvent(QEvent*) override { dispatcher_.calls_.RunAll(); }
 
     private:
         QtUiDispatcher& dispatcher_;
     };
 
-    void RunPending();
-
     // The calls pass through this queue, not through the event: the hand-over
     // is then one that the program's own mutex orders.
-    std::mutex lock_;
-    std::deque<std::shared_ptr<UiCall>> calls_;
+    UiCallQueue calls_;
     Receiver receiver_{*this};
 };

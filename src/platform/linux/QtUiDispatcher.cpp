@@ -19,22 +19,7 @@ bool QtUiDispatcher::RunAndWait(std::function<void()> task, std::stop_token stop
         task();
         return true;
     }
-    auto call = std::make_shared<UiCall>(std::move(task));
-    {
-        std::lock_guard guard(lock_);
-        calls_.push_back(call);
-    }
+    const auto call = calls_.Add(std::move(task));
     QCoreApplication::postEvent(&receiver_, new QEvent(QEvent::User));
     return call->Wait(stop);
-}
-
-void QtUiDispatcher::RunPending()
-{
-    std::deque<std::shared_ptr<UiCall>> waiting;
-    {
-        std::lock_guard guard(lock_);
-        waiting.swap(calls_);
-    }
-    for (const auto& call : waiting)
-        call->Run();
 }
