@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "FileFailure.h"
+#include "platform/WriteAll.h"
 
 namespace {
 
@@ -46,20 +47,12 @@ void IncomingFile::WriteGathered()
 {
     if (gathered_.empty())
         return;
-    const std::uint64_t start = written_;
-    std::string_view left = gathered_;
-    while (!left.empty()) {
-        const ssize_t count = write(fd_, left.data(), left.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            FailOn("write the file", path_, errno);
-        left.remove_prefix(static_cast<std::size_t>(count));
-        written_ += static_cast<std::uint64_t>(count);
-    }
-    gathered_.clear();
+    if (const int error = WriteAll(fd_, gathered_); error != 0)
+        FailOn("write the file", path_, error);
     // Only a head start for the disk: a failure shows in Finish's sync.
-    sync_file_range(fd_, static_cast<off_t>(start), static_cast<off_t>(written_ - start), SYNC_FILE_RANGE_WRITE);
+    sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(gathered_.size()), SYNC_FILE_RANGE_WRITE);
+    written_ += gathered_.size();
+    gathered_.clear();
 }
 
 std::string IncomingFile::Head(std::size_t most)

@@ -7,6 +7,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/UserError.h"
+#include "platform/WriteAll.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Returns 0 or the errno of the failed step.
-    int Write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t written = write(fd_, bytes.data(), bytes.size());
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return 0;
-    }
+    int Write(std::string_view bytes) { return WriteAll(fd_, bytes); }
 
     int CommitAs(const std::string& target)
     {
